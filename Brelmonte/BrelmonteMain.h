@@ -352,9 +352,12 @@ public:
   // its developed thumbnail (the same file, or the same name when absent).
   static bool IsOwnFileOfRecord(BrelmonteFileData* record, const QonYPathSpecA& path);
   // The message of a failed develop and save: the write failure with the
-  // target's path when the output could not be written, else the read
-  // failure with the frame's file.
+  // target's path when the output could not be written (and, when the write
+  // failed for want of space, kSaveDiskFullText), else the read failure with
+  // the frame's file.
   static std::string DevelopFailureText(BrelmonteFileData* record, const QonYPathSpecA& target, int16_t status);
+  // The line that names a full disk (or quota) in a failed save's message.
+  static constexpr const char* kSaveDiskFullText = "保存先の空き容量が足りません。";
   // The main dialog sets 1 in debug mode: a timed develop shows its report.
   void SetDebugReport(int32_t on) { debugReport_ = on; }
   int32_t GetDebugReport() const { return debugReport_; }

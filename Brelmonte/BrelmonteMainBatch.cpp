@@ -11,6 +11,7 @@
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "QonBasicLibs/QonY/QonYWaitCursor.h"
+#include "QonBasicLibs/core/QonZStorage.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/server/QonEImageServer.h"
@@ -149,7 +150,7 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
     const bool log = develop && (settings.uDebugFlag & kDebugLog) != 0;
     const bool skipMissing = settings.ResultAutoRename == QonGEnvironment::SKIP;
     int32_t reached = 0, processed = 0, failed = 0, skipped = 0;
-    bool keepGoing = true;
+    bool keepGoing = true, diskFull = false;
     uint8_t interrupted = 0;
     std::vector<std::string> lines;
     int32_t start[6] = {0, 0, 0, 0, 0, 0};
@@ -182,6 +183,7 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
             status = WriteDevelopedImage(i, target, &settings, nullptr, processed + 1, total, 0);
             if (status != 0) keepGoing = false;
             if (status == kCancelledByUser) interrupted = 1;
+            if (status == QON_STORAGE_ERR_DISK_FULL) diskFull = true;
           } else if (skipMissing) {
             ++skipped;
           } else {
@@ -223,8 +225,11 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
     }
     // A batch that could not develop a frame says so (the log, when kept,
     // names it).
+    // A write that failed for want of space says so.
     if (develop && failed > 0 && !interrupted)
-      ShowFileOperationWarning(Format("%d個のフレームを現像できませんでした。保存先フォルダを確認してください。", failed).c_str());
+      ShowFileOperationWarning((Format("%d個のフレームを現像できませんでした。保存先フォルダを確認してください。", failed) +
+                                (diskFull ? std::string("\n") + kSaveDiskFullText : std::string()))
+                                   .c_str());
   }
   if (displayPaused) SetLayerDispActive(true);
   if (displayType_ == 1)

@@ -79,6 +79,8 @@ std::string BrelmonteMain::DevelopFailureText(BrelmonteFileData* record, const Q
   // the target; any other failure came from reading the frame and names
   // its file.
   const std::string out = target.IsValid() ? target.GetFullPathText() : "";
+  if (status == QON_STORAGE_ERR_DISK_FULL)
+    return std::string(kImageWriteFailed) + (out.empty() ? "" : "\n" + out) + "\n" + kSaveDiskFullText;
   if (status == QON_STORAGE_ERR_WRITE || status == QON_STORAGE_ERR_MEMORY || out.empty() || !TargetWritable(out))
     return out.empty() ? std::string(kImageWriteFailed) : std::string(kImageWriteFailed) + "\n" + out;
   QonYPathSpecA source;

@@ -77,6 +77,13 @@ int16_t WriteOutput(const std::string& target, QonEImageServer* server, const Ou
   return CreateImageOutput(request, server);
 }
 
+// A failed write's status; a write that failed for want of space says so.
+int16_t WriteFailed(const std::string& target, int16_t status) {
+  if (status == QON_STORAGE_ERR_DISK_FULL)
+    ShowWarning(target + "\nを作成できませんでした。\n" + BrelmonteMain::kSaveDiskFullText);
+  return status;
+}
+
 // A wait cursor for the life of the scope.
 class WaitCursor {
 public:
@@ -111,7 +118,7 @@ static int16_t ExportCopy(BrelmonteMain& m, const OutputSettings& settings, cons
   auto* source = static_cast<QonEImageServer*>(server.object);
   if (!source) return -1;
   st = WriteOutput(target, source, settings);
-  if (st != 0) return st;
+  if (st != 0) return WriteFailed(target, st);
   ShowInfo(target + "\nを作成しました。");
   return 0;
 }
@@ -156,7 +163,7 @@ int16_t BrelmonteMain::ExportLinearTiff() {
   auto* source = static_cast<QonEImageServer*>(server.object);
   if (!source) return -1;
   st = WriteOutput(target, source, kLinearTiff);
-  if (st != 0) return st;
+  if (st != 0) return WriteFailed(target, st);
   ShowInfo(target + "(16bitTIFF)\nを作成しました。");
   return 0;
 }

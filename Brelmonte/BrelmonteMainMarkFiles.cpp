@@ -277,7 +277,7 @@ std::string WhyNotWritten(const std::string& folder, uint64_t needed) {
   struct statvfs fs {};
   if (::statvfs(folder.c_str(), &fs) == 0) {
     if ((fs.f_flag & ST_RDONLY) != 0) return "保存先は読み取り専用です。";
-    if (uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize) < needed) return "保存先の空き容量が足りません。";
+    if (uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize) < needed) return BrelmonteMain::kSaveDiskFullText;
   }
   if (::access(folder.c_str(), W_OK) != 0) return "保存先に書き込む権限がありません。";
   return "";

@@ -12,6 +12,7 @@
 #include "QonBasicLibs/core/QonZEngineVersion.h"
 #include "QonBasicLibs/core/QonZFile4html.h"
 #include "QonBasicLibs/core/QonZHuffman.h"
+#include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonBasicLibs/core/QonZStringReplace.h"
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
@@ -205,8 +206,11 @@ int16_t QonGDevelopParam::WriteFile(const QonYPathSpecA& path, bool compress) co
   int16_t r = WriteStorage(&mem, compress);
   if (r != 0) return r;
   int error = 0;
-  if (!plat::ReplaceFileContents(target.c_str(), mem.GetData(), mem.GetSize(), &error))
-    return error == ENOSPC || error == EFBIG || error == EIO ? QON_FILE_ERR_SHORT_WRITE : QON_FILE_ERR_CREATE;
+  if (!plat::ReplaceFileContents(target.c_str(), mem.GetData(), mem.GetSize(), &error)) {
+    // A write that failed for want of space says so.
+    if (QonZWriteFailureStatus(error) == QON_STORAGE_ERR_DISK_FULL) return QON_STORAGE_ERR_DISK_FULL;
+    return error == EIO ? QON_FILE_ERR_SHORT_WRITE : QON_FILE_ERR_CREATE;
+  }
   return 0;
 }
 

@@ -380,7 +380,8 @@ TEST_F(BrelmonteMainBatch, FullDiskRunChildHalf) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   const int16_t status = m.ExecuteReservedDevelop(true, false);
   brelfiles::WriteText(folder + "/../result.txt", std::to_string(status < 0 ? -1 : status) + " " +
-                                                      std::to_string(m.developed.size()));
+                                                      std::to_string(m.developed.size()) + "\n" +
+                                                      (m.messageBoxes.empty() ? "" : m.messageBoxes.back()));
 }
 
 TEST_F(BrelmonteMainBatch, FullDiskRunKeepsEveryFile) {
@@ -412,7 +413,9 @@ TEST_F(BrelmonteMainBatch, FullDiskRunKeepsEveryFile) {
   int wait = 0;
   ASSERT_EQ(waitpid(pid, &wait, 0), pid);
   ASSERT_TRUE(WIFEXITED(wait) && WEXITSTATUS(wait) == 0) << wait;
-  EXPECT_EQ(ReadBytes(Path("result.txt")), "-1 3") << "every frame tried and failed";
+  // Every frame tried and failed; the warning says the disk is full.
+  EXPECT_EQ(ReadBytes(Path("result.txt")),
+            "-1 3\n3個のフレームを現像できませんでした。保存先フォルダを確認してください。\n保存先の空き容量が足りません。");
   auto after = snapshot();
   // Exactly the files of before with their bytes, and the log.
   EXPECT_EQ(ReadBytes(folder + "/" + kLogName), ReadBytes(Path("expected-full.log")));

@@ -1,7 +1,7 @@
 // Develop and save of the current frame through the save dialog (checked
 // with djpeg, exiftool and tiffinfo), the develop threads' priority code,
 // the batch output names over real folders, and a full disk in a child
-// process under a file-size limit.
+// process under a file-size limit and on a small tmpfs of its own.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,6 +24,7 @@ using brelchange::Controller;
 namespace fs = std::filesystem;
 
 constexpr const char* kImageWriteFailed = "現像結果の書き込みに失敗しました。";
+constexpr const char* kDiskFull = "保存先の空き容量が足りません。";
 constexpr const char* kConflict = "一括現像処理：　保存先に同一名のファイルが存在します。保存先を決定してください。";
 
 std::set<std::string> Listing(const std::string& dir) {
@@ -47,6 +48,18 @@ protected:
     return r;
   }
   std::string Sha(const std::string& path) { return Tool({"sha256sum", path}).substr(0, 64); }
+  // Waits for the child half of a full-disk test; the messages it showed,
+  // one a line.
+  std::string ChildMessages(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return ReadBytes(Path("messages.txt"));
+  }
+  // The message of a save whose write met a full disk.
+  static std::string DiskFullMessage(const std::string& target) {
+    return std::string(kImageWriteFailed) + "\n" + target + "\n" + kDiskFull + "\n";
+  }
 };
 
 // ---- output names -------------------------------------------------------------------
@@ -321,14 +334,19 @@ TEST_F(BrelmonteMainDevelop, FullDiskChildHalf) {
   m.Show(0);
   // The panel shows the frame's own set: the parameter file stays.
   m.panelParam = std::make_unique<QonGDevelopParam>(*m.GetDevelopParam(0));
-  m.saveAnswers.push_back(d + "/out.tif");
-  // From here no file of this process may grow past 64 KB: a write past
-  // it fails with EFBIG, as on a full disk.
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit {
-    64 * 1024, 64 * 1024
-  };
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  // A target on a disk too small for it (a tmpfs the parent mounted), or
+  // else the folder's out.tif under a file-size limit.
+  const char* onDisk = std::getenv("BRELMONTE_FULL_DISK_TARGET");
+  m.saveAnswers.push_back(onDisk != nullptr ? onDisk : d + "/out.tif");
+  if (onDisk == nullptr) {
+    // From here no file of this process may grow past 64 KB: a write past
+    // it fails with EFBIG, as on a full disk.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      64 * 1024, 64 * 1024
+    };
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
   m.ExecuteDevelop(static_cast<QonZProgress*>(nullptr));
   std::ofstream f(d + "/messages.txt");
   for (const std::string& s : m.messageBoxes) f << s << "\n";
@@ -358,18 +376,57 @@ TEST_F(BrelmonteMainDevelop, FullDiskLeavesNoPartialOutput) {
     execl("/proc/self/exe", "child", filter.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string messages = ReadBytes(Path("messages.txt"));
-  EXPECT_NE(messages.find(kImageWriteFailed), std::string::npos) << messages;
+  // The write failure names the target and the full disk.
+  const std::string messages = ChildMessages(pid);
+  EXPECT_NE(messages.find(DiskFullMessage(Path("out.tif"))), std::string::npos) << messages;
   EXPECT_EQ(ReadBytes(Path("out.tif")), older);
   EXPECT_EQ(Sha(Path("IMG_0001.dng")), rawSha);
   EXPECT_EQ(Sha(Path("IMG_0001.mvd")), mvdSha);
   fs::remove(Path("messages.txt"));
   fs::remove_all(Path("user"));
   EXPECT_EQ(Listing(dir), before);
+}
+
+// A save onto a disk that fills during the write: a tmpfs of 64 KB mounted
+// in a mount namespace of the child's own (skipped where the machine allows
+// none). The message names the target and the full disk; the disk holds
+// nothing after.
+TEST_F(BrelmonteMainDevelop, ASaveOntoAFullDiskSaysTheDiskIsFull) {
+  if (std::system("command -v unshare >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unshare program";
+  const std::string disk = Path("disk");
+  fs::create_directories(disk);
+  // Root (CI) needs no user namespace; others map themselves to root in one.
+  const std::string options = ::geteuid() == 0 ? "-m" : "-rm";
+  const std::string probe = "unshare " + options + " sh -c 'mount -t tmpfs -o size=64k qon-probe \"$0\"' '" + disk +
+                            "' 2>/dev/null";
+  if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "unshare " << options << " cannot mount a tmpfs here";
+  {
+    Controller m;
+    ASSERT_NE(Frame(m, 400, 300), nullptr);
+    m.ChangeDevelopParam();
+  }
+  fs::remove_all(Path("user"));
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string filter = "--gtest_filter=BrelmonteMainDevelop.FullDiskChildHalf";
+  const std::string left = Path("left.txt");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("BRELMONTE_FULL_DISK_FOLDER", dir.c_str(), 1);
+    setenv("BRELMONTE_FULL_DISK_TARGET", (disk + "/out.tif").c_str(), 1);
+    if (freopen("/dev/null", "w", stdout)) {
+    }
+    // The mount lives as long as the namespace: what the disk holds is
+    // listed before it goes.
+    execlp("unshare", "unshare", options.c_str(), "sh", "-c",
+           "mount -t tmpfs -o size=64k qon-full \"$0\" || exit 9; \"$1\" \"$2\"; ls -A \"$0\" > \"$3\"",
+           disk.c_str(), self.c_str(), filter.c_str(), left.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string messages = ChildMessages(pid);
+  EXPECT_NE(messages.find(DiskFullMessage(disk + "/out.tif")), std::string::npos) << messages;
+  EXPECT_EQ(ReadBytes(left), "") << "the full disk holds nothing after";
+  EXPECT_TRUE(fs::exists(left));
 }
 
 }  // namespace

@@ -199,6 +199,9 @@ TEST_F(BrelmonteMainExport, LinearExportOfARawFrameHasSixteenBitsAndAFailedWrite
     plat::FaultSeamScope fail(plat::FaultOp::Write, 1, ENOSPC);
     EXPECT_NE(m->ExportLinearTiff(), 0);
   }
+  // The disk was full: the message says so.
+  ASSERT_FALSE(m->messageBoxes.empty());
+  EXPECT_EQ(m->messageBoxes.back(), out + "\nを作成できませんでした。\n保存先の空き容量が足りません。");
   EXPECT_EQ(FolderNames(frames), std::vector<std::string>{"IMG_0002.dng"});
   ASSERT_EQ(m->ExportLinearTiff(), 0);
   const std::string info = Text({"tiffinfo", out});

@@ -8,6 +8,7 @@
 // in/out length tells how many bytes did come.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 #include "QonBasicLibs/core/QonZObjContents.h"
@@ -28,6 +29,16 @@ constexpr int16_t QON_STORAGE_ERR_READ = -10602;
 constexpr int16_t QON_STORAGE_ERR_MEMORY = -10603;
 constexpr int16_t QON_STORAGE_ERR_SEEK = -10604;
 constexpr int16_t QON_STORAGE_ERR_END = -10605;
+// A write failed for want of space: the disk or the quota is full, or the
+// file reached the file-size limit.
+constexpr int16_t QON_STORAGE_ERR_DISK_FULL = -10606;
+
+// The status of a write that failed with the errno value error:
+// QON_STORAGE_ERR_DISK_FULL for ENOSPC, EDQUOT and EFBIG, else
+// QON_STORAGE_ERR_WRITE.
+constexpr int16_t QonZWriteFailureStatus(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? QON_STORAGE_ERR_DISK_FULL : QON_STORAGE_ERR_WRITE;
+}
 
 // Seek origins.
 constexpr int32_t QON_SEEK_BEGIN = 1;

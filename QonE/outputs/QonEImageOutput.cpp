@@ -257,20 +257,28 @@ int16_t QonEImageOutputFile::Create(const char* path) {
   position_ = 0;
   size_ = 0;
   failed_ = false;
+  error_ = 0;
   return 0;
+}
+
+int16_t QonEImageOutputFile::Failed(int error) {
+  if (!failed_) error_ = error;
+  failed_ = true;
+  return QonZWriteFailureStatus(error_);
 }
 
 int16_t QonEImageOutputFile::Commit() {
   if (!file_.IsOpen()) return QON_STORAGE_ERR_WRITE;
   bool ok = !failed_ && file_.Sync();
   ok = file_.CloseChecked() && ok;
+  if (!ok) Failed(file_.LastError());
   // Looked at again: something may have been put at the target meanwhile.
-  if (ok) ok = plat::IsReplaceable(plat::InspectSaveTarget(target_.c_str()));
-  if (ok) ok = plat::RenameFile(temp_.c_str(), target_.c_str());
+  if (ok && !(ok = plat::IsReplaceable(plat::InspectSaveTarget(target_.c_str())))) Failed(0);
+  if (ok && !(ok = plat::RenameFile(temp_.c_str(), target_.c_str()))) Failed(errno);
   if (!ok) {
     plat::RemoveFile(temp_.c_str());
     temp_.clear();
-    return QON_STORAGE_ERR_WRITE;
+    return QonZWriteFailureStatus(error_);
   }
   plat::SyncFolderOf(target_.c_str());
   temp_.clear();
@@ -298,10 +306,8 @@ int16_t QonEImageOutputFile::Seek(int32_t offset, int32_t origin) {
 }
 
 int16_t QonEImageOutputFile::SetSize(int32_t n) {
-  if (!file_.IsOpen() || n < 0 || !file_.Resize(n)) {
-    failed_ = true;
-    return QON_STORAGE_ERR_WRITE;
-  }
+  if (!file_.IsOpen() || n < 0) return Failed(0);
+  if (!file_.Resize(n)) return Failed(file_.LastError());
   size_ = n;
   if (position_ > n) position_ = n;
   return 0;
@@ -312,21 +318,15 @@ int16_t QonEImageOutputFile::Write(const void* src, int32_t* length) {
   const int32_t n = *length;
   *length = 0;
   if (n <= 0) return 0;
-  if (!file_.IsOpen() || src == nullptr || int64_t{position_} + n > INT32_MAX) {
-    failed_ = true;
-    return QON_STORAGE_ERR_WRITE;
-  }
+  if (!file_.IsOpen() || src == nullptr || int64_t{position_} + n > INT32_MAX) return Failed(0);
   const int64_t done = file_.WriteAt(position_, src, n);
   if (done > 0) {
     *length = int32_t(done);
     position_ += int32_t(done);
     size_ = std::max(size_, position_);
   }
-  if (done != n) {
-    // A full disk or a file-size limit: the file is never completed.
-    failed_ = true;
-    return QON_STORAGE_ERR_WRITE;
-  }
+  // A full disk or a file-size limit: the file is never completed.
+  if (done != n) return Failed(file_.LastError());
   return 0;
 }
 

@@ -56,7 +56,8 @@ public:
   int16_t Create(const char* path);
   // 0 once the file replaced the target; QON_STORAGE_ERR_WRITE when a write
   // failed before, or syncing, closing or renaming fails (the temporary file
-  // is then removed and the target left as it was).
+  // is then removed and the target left as it was); QON_STORAGE_ERR_DISK_FULL
+  // instead when that failure was for want of space (ENOSPC, EDQUOT, EFBIG).
   int16_t Commit();
   void Discard();
   bool IsOpen() const { return file_.IsOpen(); }
@@ -69,8 +70,9 @@ public:
   int32_t Tell() override { return position_; }
   int16_t SetSize(int32_t n) override;
   int32_t GetSize() override { return size_; }
-  // A short or failed write reports QON_STORAGE_ERR_WRITE and marks the file
-  // as failed, so that Commit refuses it.
+  // A short or failed write reports QON_STORAGE_ERR_WRITE (for want of
+  // space QON_STORAGE_ERR_DISK_FULL) and marks the file as failed, so that
+  // Commit refuses it.
   int16_t Write(const void* src, int32_t* length) override;
   int16_t Read(void* dst, int32_t* length) override;
   uint32_t GetCapabilities() override { return QON_STORAGE_CAPS_ALL; }
@@ -80,6 +82,10 @@ private:
   std::string target_;
   std::string temp_;
   bool failed_ = false;
+  int error_ = 0;  // the errno value of the first failure
+  // Marks the file as failed with the file's last errno value (the first
+  // failure's is kept) and answers its status.
+  int16_t Failed(int error);
 };
 
 class QonEImageOutput : public QonZObjContents, public QonEImageTypeDefine, public QonZStorageTools {

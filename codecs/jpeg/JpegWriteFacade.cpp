@@ -187,7 +187,7 @@ uint16_t EncodeTccbToJpegFile(QonZTccb* tccb, const char* path, const JpegEncode
     writer.Discard();
     return Outcome(ok, writer);
   }
-  return writer.Finish() ? 0 : uint16_t(QON_STORAGE_ERR_WRITE);
+  return writer.Finish() ? 0 : uint16_t(writer.FailureStatus());
 }
 
 uint16_t EncodeTccbToBareJpeg(QonZTccb* tccb, QonZStorage* storage, int32_t quality, bool averageChroma,

@@ -60,8 +60,9 @@ void QonBHJpegWrite::PutBytes(const uint8_t* data, int32_t count) {
   if (failed_ || file_.WriteAt(offset_, data, count) != count) {
     // A short or failed write (a full disk, a file-size limit) ends the
     // encoding; the file is never completed.
+    if (!failed_) error_ = file_.LastError();
     failed_ = true;
-    SetErrorCode(uint16_t(QON_STORAGE_ERR_WRITE));
+    SetErrorCode(uint16_t(FailureStatus()));
     ThrowJpegProblem(QON_JPEG_PROBLEM_WRITE);
   }
   offset_ += count;
@@ -71,7 +72,8 @@ bool QonBHJpegWrite::Finish() {
   if (!file_.IsOpen()) return false;
   bool ok = !failed_ && file_.Sync();
   ok = file_.CloseChecked() && ok;
-  if (ok) ok = plat::RenameFile(temp_.c_str(), target_.c_str());
+  if (!ok && !failed_) error_ = file_.LastError();
+  if (ok && !(ok = plat::RenameFile(temp_.c_str(), target_.c_str()))) error_ = errno;
   if (!ok) {
     plat::RemoveFile(temp_.c_str());
     return false;

@@ -50,6 +50,9 @@ public:
   // open, a write had failed, or completing it failed; the temporary file
   // is then removed and the target left alone.
   bool Finish() override;
+  // The status of the failed write or completion: QON_STORAGE_ERR_DISK_FULL
+  // when it failed for want of space, else QON_STORAGE_ERR_WRITE.
+  int16_t FailureStatus() const { return QonZWriteFailureStatus(error_); }
   // Removes the temporary file; false when none was open.
   bool Discard();
   bool IsOpen() const { return file_.IsOpen(); }
@@ -62,4 +65,5 @@ private:
   std::string temp_;
   int64_t offset_ = 0;
   bool failed_ = false;
+  int error_ = 0;  // the errno value of the first failure
 };

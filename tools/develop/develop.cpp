@@ -19,8 +19,8 @@
 // file has a short name of its own; those of killed runs in the output
 // folder, and the settings folders of killed runs, are removed by the next
 // run. Refusals name their cause, a damaged or cut-short raw file as such;
-// exit status 1. A write past the file-size limit (SIGXFSZ is ignored)
-// fails as on a full disk.
+// exit status 1. A write that fails for want of space says so; one past
+// the file-size limit (SIGXFSZ is ignored) fails as on a full disk.
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -376,6 +376,11 @@ std::string DevelopFailure(const std::string& raw, const FileIdentity& before, c
   if (!work.empty()) return work;
   uint64_t free = 0;
   const std::string folder = FolderOf(out);
+  // The writer met a full disk or quota (ENOSPC, EDQUOT) and said so; the
+  // partial output is gone by now, so the free space no longer shows it.
+  if (status == QON_STORAGE_ERR_DISK_FULL && !g_fileSizeLimitMet)
+    return "the output " + out + " could not be written: the disk of the output folder " + folder +
+           " is full, or its quota is used up (status " + std::to_string(status) + ")";
   if (plat::FreeDiskSpace(folder.c_str(), &free) && free < kNearlyFull)
     return "the disk of the output folder " + folder + " is full (" + SizeText(free) + " free)";
   const std::string why = WhyNotWritable(out);

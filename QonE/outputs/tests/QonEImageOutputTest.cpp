@@ -166,7 +166,8 @@ TEST_F(QonEImageOutputTest, ReplacesALongerTargetWhole) {
 }
 
 // A write that fails midway (here a file-size limit in a child process)
-// leaves the old target byte for byte and no temporary file.
+// leaves the old target byte for byte and no temporary file, and its status
+// says it failed for want of space.
 TEST_F(QonEImageOutputTest, FailedWriteKeepsTheOldTarget) {
   const std::string target = Path("out.tif");
   std::vector<uint8_t> old(5000);
@@ -185,14 +186,14 @@ TEST_F(QonEImageOutputTest, FailedWriteKeepsTheOldTarget) {
     output.SetOutputFormat(kOutputFormatTiffRgb8);
     output.SetExifKind(0);
     int code = 1;
-    if (output.OpenPath(target.c_str()) == 0 && output.Write(nullptr, nullptr) != 0) code = 0;
+    if (output.OpenPath(target.c_str()) == 0 && output.Write(nullptr, nullptr) == QON_STORAGE_ERR_DISK_FULL) code = 0;
     if (output.Close() != 0) code = 2;
     _exit(code);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail and Close succeed";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail for want of space and Close succeed";
   EXPECT_EQ(ReadAll(target), old);
   EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"out.tif"});
 }

@@ -247,8 +247,8 @@ TEST_F(QonBHJpegWriteTest, FileReplacesTheTargetOnlyWhenComplete) {
 }
 
 // A file-size limit makes a write fail partway (the child process ignores
-// SIGXFSZ, so the write reports EFBIG): the status is the write failure and
-// neither the target nor a temporary file is left.
+// SIGXFSZ, so the write reports EFBIG): the status is the write failure for
+// want of space and neither the target nor a temporary file is left.
 TEST_F(QonBHJpegWriteTest, WriteFailingPartwayLeavesNoFile) {
   const Picture pic = Picture::Make(256, 256);
   QonZTccb* t = Image(pic);
@@ -263,7 +263,7 @@ TEST_F(QonBHJpegWriteTest, WriteFailingPartwayLeavesNoFile) {
     JpegEncodeParams p;
     InitJpegEncodeParams(&p, 95);
     const uint16_t st = EncodeTccbToJpegFile(t, path.c_str(), &p, 0, nullptr, nullptr, 1, 0, true, true);
-    _exit(st == uint16_t(QON_STORAGE_ERR_WRITE) ? 7 : st == 0 ? 0 : 9);
+    _exit(st == uint16_t(QON_STORAGE_ERR_DISK_FULL) ? 7 : st == 0 ? 0 : 9);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -10,6 +10,8 @@
 // - under a small file-size limit (ulimit -f) a develop fails with a
 //   message that names the output and the limit: no signal ends it, an
 //   existing output keeps its bytes, nothing of the run is left;
+// - onto a disk that fills during the write (a small tmpfs in a mount
+//   namespace of the run's own) a develop says the disk is full, the same;
 // - a develop of a 100-megapixel DNG written here (uncompressed, its
 //   samples a hole of the file) ends within 300 ms of a stop signal, at
 //   moments from the start through the automatic white-balance scan.
@@ -271,6 +273,69 @@ TEST_F(DevelopDamagedTags, AWritePastTheFileSizeLimitFailsAsOnAFullDisk) {
     EXPECT_EQ(Names(root_ + "/out"), std::vector<std::string>{limit.output});
     EXPECT_EQ(LeftInWorkFolders(), std::vector<std::string>());
     fs::remove(out);
+  }
+}
+
+// The unshare options that give a process a mount namespace of its own in
+// which it may mount a tmpfs: "-m" for root (CI), "-Urm" through a user
+// namespace otherwise; "" when the machine allows neither (the reason in
+// *why).
+std::string TmpfsNamespace(const std::string& probe, std::string* why) {
+  if (!developtest::HaveTool("unshare")) {
+    *why = "no unshare program";
+    return "";
+  }
+  for (const char* options : {"-m", "-Urm"}) {
+    if (std::string(options) == "-m" && ::geteuid() != 0) continue;
+    const developtest::Result r = developtest::Shell(std::string("unshare ") + options +
+                                                     " sh -c 'mount -t tmpfs -o size=64k qon-probe \"$1\"' sh " +
+                                                     developtest::Quote(probe) + " 2>&1");
+    if (r.exit == 0) return options;
+    *why = "no tmpfs can be mounted in a namespace of our own (unshare " + std::string(options) + "): " + r.out;
+  }
+  return "";
+}
+
+// A develop onto a disk that fills up during the write (a tmpfs smaller than
+// the output, mounted in a mount namespace of the run's own): the message
+// says the disk is full, naming the output, an existing output keeps its
+// bytes and nothing of the run is left on the disk. The TIFF (11.6 MB)
+// leaves more than 8 MiB free once its partial file is gone.
+TEST_F(DevelopDamagedTags, AWriteOntoAFullDiskSaysTheDiskIsFull) {
+  const std::string raw = QON_SAMPLE_RAW;
+  if (!fs::exists(raw)) GTEST_SKIP() << "the bundled sample is missing: " << raw;
+  const std::string disk = root_ + "/disk";
+  fs::create_directories(disk);
+  std::string why;
+  const std::string options = TmpfsNamespace(disk, &why);
+  if (options.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* output;
+    const char* size;
+    bool older;  // an older output of that name is there first
+  };
+  for (const Case& c : {Case{"developed.tif", "10m", true}, Case{"developed.jpg", "128k", false}}) {
+    SCOPED_TRACE(c.output);
+    // Inside the namespace: mount, develop, then what the disk holds (the
+    // mount goes with the namespace).
+    const std::string script =
+        "mount -t tmpfs -o size=$5 qon-full \"$1\" || exit 9; [ \"$6\" = 1 ] && echo old > \"$1/$4\"; "
+        "TMPDIR=\"$2\" " QON_DEVELOP_PROGRAM " \"$3\" \"$1/$4\" 2>&1; echo \"rc=$?\"; echo \"left:\"; ls -A \"$1\"; "
+        "[ \"$6\" = 1 ] && cat \"$1/$4\"";
+    const developtest::Result r = developtest::Shell(
+        "unshare " + options + " sh -c " + developtest::Quote(script) + " sh " + developtest::Quote(disk) + " " +
+        developtest::Quote(root_ + "/tmp") + " " + developtest::Quote(raw) + " " + c.output + " " + c.size + " " +
+        (c.older ? "1" : "0"));
+    const std::string out = disk + "/" + c.output;
+    EXPECT_NE(r.out.find("the output " + out + " could not be written: the disk of the output folder " + disk +
+                         " is full, or its quota is used up"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("rc=1\n"), std::string::npos) << r.out;
+    const std::string left = r.out.substr(std::min(r.out.find("left:\n"), r.out.size()));
+    EXPECT_EQ(left, c.older ? "left:\n" + std::string(c.output) + "\nold\n" : "left:\n")
+        << "the disk holds only what was there before: " << r.out;
+    EXPECT_EQ(LeftInWorkFolders(), std::vector<std::string>());
   }
 }
 
