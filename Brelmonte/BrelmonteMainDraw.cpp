@@ -176,6 +176,7 @@ void BrelmonteMain::DrawPreviewFailure(plat::DeviceContext* dc, const QonZRect& 
         const QonZScaleOffset saved = display.GetView();
         QonZScaleOffset p;
         if (p.SetIntOffset(1.0, QonZPoint(x, y)) == 0) {
+          const PreviewBackground background(display, backgroundColour_);
           LayerZoomUpdate(&display, p);
           display.DrawLayer(dc, clip & QonZRect(x, y, x + kIconWidth, y + kIconHeight), &layer);
           LayerZoomUpdate(&display, saved);

@@ -618,13 +618,20 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
         return now != printBefore;
       }, std::chrono::seconds(20)));
       break;
-    case Fx::Swap:
+    case Fx::Swap: {
+      // Fitted again, the turned picture may take another scale: its
+      // sides' ratio is the old one's inverse.
+      Box now;
       EXPECT_TRUE(WaitFor([&] {
-        const Box b = ImageBox();
-        return !b.Empty() && !imageBefore.Empty() && std::abs(b.Width() - imageBefore.Height()) <= 2 &&
-               std::abs(b.Height() - imageBefore.Width()) <= 2;
-      }, std::chrono::seconds(20))) << imageBefore.Width() << " x " << imageBefore.Height();
+        now = ImageBox();
+        const double turned = double(now.Width()) * imageBefore.Width();
+        const double upright = double(now.Height()) * imageBefore.Height();
+        const bool across = now.Width() > now.Height(), before = imageBefore.Width() > imageBefore.Height();
+        return !now.Empty() && !imageBefore.Empty() && across != before && std::abs(turned - upright) <= 0.03 * upright;
+      }, std::chrono::seconds(20)))
+          << imageBefore.Width() << " x " << imageBefore.Height() << ", then " << now.Width() << " x " << now.Height();
       break;
+    }
     case Fx::Enables: {
       bool e = false, c = false;
       EXPECT_TRUE(WaitFor([&] { return ItemState(r.other, false, &e, &c) && e; }, std::chrono::seconds(5)));
@@ -1035,7 +1042,8 @@ TEST_F(BrelmonteProgramMenusX11, TheSampleChartGivesItsLinearMatrixFilesOnAGreyB
     const Pixels p = progtest::Grab(display_, main_);
     long grey = 0, other = 0;
     for (int y = area.top + 2; y < picture.top - 2; ++y)
-      for (int x = picture.left; x < picture.right; ++x) (p.At(x, y) == progtest::kPreviewBackground ? grey : other) += 1;
+      for (int x = picture.left; x < picture.right; ++x)
+        (p.At(x, y) == progtest::kPreviewBackground ? grey : other) += 1;
     EXPECT_GT(grey, 1000);
     EXPECT_EQ(other, 0) << "of the band's pixels are not grey";
   }
@@ -1059,7 +1067,8 @@ TEST_F(BrelmonteProgramMenusX11, TheSampleChartGivesItsLinearMatrixFilesOnAGreyB
       if (std::find(before.begin(), before.end(), w) == before.end()) box = w;
     return box != 0;
   }, std::chrono::seconds(20))) << "no box after the skin tool";
-  EXPECT_NE(TreeText(box).find("の美肌色１の設定が存在しないため、この機能は使えません。"), std::string::npos) << TreeText(box);
+  EXPECT_NE(TreeText(box).find("の美肌色１の設定が存在しないため、この機能は使えません。"), std::string::npos)
+      << TreeText(box);
   ASSERT_TRUE(Dismiss(box));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   for (Window w : Others()) {
