@@ -1154,6 +1154,10 @@ public:
                         const std::function<int16_t(QonGDevelopParam*)>& set);
   int16_t ExecuteGrayPoint2WB(int32_t index, const QonZRect& rect);
   int16_t ExecuteWhitePoint2BiasEV(int32_t index, const QonZRect& rect);
+  // kPickToolRefused after its own warning (the camera has no skin matrix
+  // for the frame's colour space, or the space is neither sRGB nor Adobe
+  // RGB): the tool ends without another message.
+  static constexpr int16_t kPickToolRefused = -2;
   int16_t ExecuteSkinPointAdjust(int32_t index, const QonZRect& rect);
   int16_t ExecuteAutoExposure();
   // The colour-matching command: the fit of the chart inside corners goes

@@ -6,6 +6,7 @@
 // invalidation instead.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
@@ -16,6 +17,7 @@
 #include "ui/Font.h"
 #include "ui/SystemColors.h"
 #include "display/ui/QonXLayerDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 
 namespace {
 
@@ -67,6 +69,27 @@ QonZRect CaptionPixels(QonGLayer* layer, const QonZRect& cell, double scale) {
                   cell.left + int32_t(std::ceil(r.right * scale)), cell.top + int32_t(std::ceil(r.bottom * scale)));
 }
 
+// The painter's background lent the preview's colour for one draw: the
+// parts of the preview's picture area that the frame does not cover show
+// the preview's background, as the rest of the area does.
+class PreviewBackground {
+public:
+  PreviewBackground(QonXLayerDisp& display, uint32_t colour) : painter_(display.GetPainter()) {
+    if (painter_ == nullptr) return;
+    saved_ = painter_->backgroundColour;
+    painter_->backgroundColour = plat::ColorRef(colour);
+  }
+  ~PreviewBackground() {
+    if (painter_ != nullptr) painter_->backgroundColour = saved_;
+  }
+  PreviewBackground(const PreviewBackground&) = delete;
+  PreviewBackground& operator=(const PreviewBackground&) = delete;
+
+private:
+  QonXTccbDisp* painter_;
+  plat::ColorRef saved_ = QonXTccbDisp::kDefaultBackground;
+};
+
 // Selected cells carry a frame in the selection colour, the current one a
 // wider frame, so that the frames acted on can be told from the others.
 constexpr int32_t kSelectedFrame = 2;
@@ -98,6 +121,7 @@ int16_t BrelmonteMain::DrawPreview(plat::DeviceContext* dc, const QonZRect& clip
       SetTrimingArea4ColorBlend(false);
       QonZObjRef copy(previewLayer_->Clone());
       display.gridOff = trimGrid_ != 0 ? 0 : 1;
+      const PreviewBackground background(display, backgroundColour_);
       if (auto* layer = dynamic_cast<QonZLayer*>(copy.object)) display.DrawLayer(dc, area & clip, layer);
     }
     drawing_ = 0;
@@ -152,6 +176,7 @@ void BrelmonteMain::DrawPreviewFailure(plat::DeviceContext* dc, const QonZRect& 
         const QonZScaleOffset saved = display.GetView();
         QonZScaleOffset p;
         if (p.SetIntOffset(1.0, QonZPoint(x, y)) == 0) {
+          const PreviewBackground background(display, backgroundColour_);
           LayerZoomUpdate(&display, p);
           display.DrawLayer(dc, clip & QonZRect(x, y, x + kIconWidth, y + kIconHeight), &layer);
           LayerZoomUpdate(&display, saved);
@@ -228,6 +253,8 @@ int16_t BrelmonteMain::DrawThreadRenderingArea() {
   display.gridOff = trimGrid_ != 0 ? 0 : 1;
   plat::DeviceContext* dc = GetDrawDC();
   if (dc == nullptr) return 0;
+  std::optional<PreviewBackground> background;
+  if (displayType_ == 1) background.emplace(display, backgroundColour_);
   const int16_t status = display.RedrawFromThread(dc);
   ReleaseDrawDC(dc);
   return status;

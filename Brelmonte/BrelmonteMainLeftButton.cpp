@@ -128,9 +128,12 @@ int16_t BrelmonteMain::PicViewLButtonDown(plat::DeviceContext* dc, int32_t x, in
     case 4:
       if (ExecuteWhitePoint2BiasEV(index, r) != 0) ShowErrorMessageId("指定された点では、露出補正は行えません");
       break;
-    case 9:
-      if (ExecuteSkinPointAdjust(index, r) != 0) ShowErrorMessageId("指定された点では、肌色指定は行えません");
+    case 9: {
+      // A refusal has said why already.
+      const int16_t st = ExecuteSkinPointAdjust(index, r);
+      if (st != 0 && st != kPickToolRefused) ShowErrorMessageId("指定された点では、肌色指定は行えません");
       break;
+    }
     case 13: {
       ButtonTrace tone("BrelmonteMain::ExecuteToneCurvePointAdjust", __LINE__);
       if (record != nullptr && SetToneCurvePointFromPreview() != 0)

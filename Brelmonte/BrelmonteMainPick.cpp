@@ -237,7 +237,7 @@ int16_t BrelmonteMain::ExecuteSkinPointAdjust(int32_t index, const QonZRect& rec
     if (want < 0) {
       ShowErrorMessageId(space == 0 ? "このカメラでは sRGB の美肌色１の設定が存在しないため、この機能は使えません。"
                                     : "このカメラでは adobeRGB の美肌色１の設定が存在しないため、この機能は使えません。");
-      return -1;
+      return kPickToolRefused;
     }
     if (want != m) {
       set->cm.SetMethod(want);
@@ -245,7 +245,7 @@ int16_t BrelmonteMain::ExecuteSkinPointAdjust(int32_t index, const QonZRect& rec
     }
   } else {
     ShowErrorMessageId("sRGB, adobeRGB 以外のカラースペースでは、この機能は使えません。");
-    return -1;
+    return kPickToolRefused;
   }
   if (changed) ModifyDevelopParam(index, set, 0, false);
   double red = 0.0, blue = 0.0, bias = 0.0;

@@ -167,7 +167,7 @@ TEST_F(BrelmonteMainPickSkin, SkinPickChoosesTheSkinMatrixOfTheColourSpace) {
     m->boxes.clear();
     const int16_t st = m->ExecuteSkinPointAdjust(0, QonZRect(4, 4, 20, 20));
     if (c.want < 0) {
-      EXPECT_EQ(st, -1);
+      EXPECT_EQ(st, BrelmonteMain::kPickToolRefused);
       ASSERT_EQ(m->boxes.size(), 1u);
       EXPECT_EQ(m->boxes[0].text, c.message);
       EXPECT_EQ(Set()->cm.GetMethod(), c.method);

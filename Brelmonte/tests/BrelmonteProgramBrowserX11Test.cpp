@@ -142,7 +142,7 @@ int TextLinesBelowTheIcon(const Pixels& p, const Box& cell, F red) {
 // of a window not yet painted.
 int Shown(const Pixels& p, const std::vector<Box>& cells) {
   const auto picture = [](uint32_t c) {
-    return c != 0 && c != progtest::kPainterBackground && (c & 0xFFFFFF) != 0xFFFFFF;
+    return c != 0 && !progtest::IsPainterBackground(c) && (c & 0xFFFFFF) != 0xFFFFFF;
   };
   int n = 0;
   for (const Box& cell : cells) {
@@ -458,7 +458,7 @@ TEST_P(BrelmonteProgramBrowserScreensX11, AFrameThatCannotBeReadShowsItsFailureA
   // background round the pictures.
   const auto colourful = [](uint32_t c) {
     const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
-    return c != progtest::kPainterBackground && std::max({r, g, b}) - std::min({r, g, b}) > 40;
+    return !progtest::IsPainterBackground(c) && std::max({r, g, b}) - std::min({r, g, b}) > 40;
   };
   Pixels p;
   const std::vector<Box> cells = Cells(w, 25, 5);
@@ -773,6 +773,52 @@ TEST_F(BrelmonteProgramBrowserSmallX11, TheInformationBoxShowsItsThreeLines) {
     for (int b : bands)
       if (b >= 3) lines.push_back(b);
     return lines.size() >= 3 && lines[2] * 10 >= lines[0] * 8 && box->rect.bottom <= grid.top;
+  }, std::chrono::seconds(30))) << seen << Stderr();
+  progtest::Close(display_, w);
+  EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+// A 16-bit TIFF (as the debug menu's linear export writes them) shows its
+// colour in the two-frame bands as in the grid, and the bands' picture
+// settles.
+TEST_F(BrelmonteProgramBrowserSmallX11, ASixteenBitTiffShowsItsColourInTheTwoFrameBandsAsInTheGrid) {
+  const std::string folder = home.Folder("tiffs");
+  ASSERT_EQ(std::system(("convert -size 120x80 xc:'rgb(200,60,30)' -depth 16 '" + folder + "/A.tif'").c_str()), 0);
+  ASSERT_EQ(Capture("identify -format '%z' '" + folder + "/A.tif'"), "16");
+  ASSERT_EQ(std::system(("convert -size 120x80 xc:'rgb(40,90,200)' '" + folder + "/B.jpg'").c_str()), 0);
+  std::unique_ptr<Started> app;
+  const Window w = Start(&app, folder, "   1/2");
+  ASSERT_NE(w, 0u) << Stderr();
+  const auto orange = [](uint32_t c) {
+    return std::abs(int((c >> 16) & 0xFF) - 200) <= 16 && std::abs(int((c >> 8) & 0xFF) - 60) <= 16 &&
+           std::abs(int(c & 0xFF) - 30) <= 16;
+  };
+  const auto magenta = [](uint32_t c) {
+    return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 110 && (c & 0xFF) > 150;
+  };
+  std::string seen;
+  const std::vector<Box> cells = Cells(w, 25, 1);
+  ASSERT_EQ(cells.size(), 1u);
+  ASSERT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, w);
+    seen = std::to_string(Count(p, cells[0], orange)) + " orange pixels in the grid's cell";
+    return Count(p, cells[0], orange) * 5 > long(cells[0].Width()) * cells[0].Height();
+  }, std::chrono::seconds(30))) << seen << Stderr();
+
+  ClickLayout(w, "2");
+  const std::vector<Box> bands = Cells(w, 2, 1);
+  ASSERT_EQ(bands.size(), 1u);
+  // The band's picture square, left of its information box.
+  const Box square{bands[0].left, bands[0].top, bands[0].left + bands[0].Height(), bands[0].bottom};
+  long last = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, w);
+    const long now = Count(p, square, orange), stripes = Count(p, square, magenta);
+    seen = std::to_string(now) + " orange and " + std::to_string(stripes) + " magenta pixels in the band's square";
+    const bool settled = now == last;
+    last = now;
+    if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return settled && stripes == 0 && now * 5 > long(square.Width()) * square.Height();
   }, std::chrono::seconds(30))) << seen << Stderr();
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();

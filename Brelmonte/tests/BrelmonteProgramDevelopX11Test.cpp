@@ -220,7 +220,7 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   double mean = -1;
   const auto grabPreview = [&] {
     const Pixels p = progtest::Grab(display_, w);
-    preview = PainterBox(p);
+    preview = progtest::ShownBox(p);
     mean = preview.Empty() ? -1.0 : MeanBrightness(p, preview);
     return p;
   };
@@ -442,7 +442,7 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   for (int y = picture.top; y < picture.bottom; y += 3)
     for (int x2 = picture.left; x2 < picture.right; x2 += 3) {
       const uint32_t c = plain.At(x2, y);
-      if (c == kPainterBackground || ((c >> 16) & 0xFF) >= 240 || ((c >> 8) & 0xFF) >= 240 || (c & 0xFF) >= 240)
+      if (progtest::IsPainterBackground(c) || ((c >> 16) & 0xFF) >= 240 || ((c >> 8) & 0xFF) >= 240 || (c & 0xFF) >= 240)
         continue;
       (shown.At(x2, y) == c ? kept : changed) += 1;
     }

@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -380,7 +381,7 @@ protected:
   // The picture's box in the main window, and a fingerprint of its pixels.
   Box PictureBox(uint64_t* print = nullptr) const {
     const Pixels p = progtest::Grab(display_, main_);
-    const Box b = progtest::PainterBox(p);
+    const Box b = progtest::ShownBox(p);
     if (print) {
       uint64_t h = 1469598103934665603ull;
       for (int y = b.top; y < b.bottom; y += 3)
@@ -393,11 +394,11 @@ protected:
   // the painter's background).
   Box ImageBox() const {
     const Pixels p = progtest::Grab(display_, main_);
-    const Box area = progtest::PainterBox(p);
+    const Box area = progtest::ShownBox(p);
     Box b{area.right, area.bottom, area.left, area.top};
     for (int y = area.top; y < area.bottom; ++y)
       for (int x = area.left; x < area.right; ++x)
-        if (p.At(x, y) != progtest::kPainterBackground) {
+        if (!progtest::IsPainterBackground(p.At(x, y))) {
           b.left = std::min(b.left, x), b.top = std::min(b.top, y);
           b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
         }
@@ -617,13 +618,20 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
         return now != printBefore;
       }, std::chrono::seconds(20)));
       break;
-    case Fx::Swap:
+    case Fx::Swap: {
+      // Fitted again, the turned picture may take another scale: its
+      // sides' ratio is the old one's inverse.
+      Box now;
       EXPECT_TRUE(WaitFor([&] {
-        const Box b = ImageBox();
-        return !b.Empty() && !imageBefore.Empty() && std::abs(b.Width() - imageBefore.Height()) <= 2 &&
-               std::abs(b.Height() - imageBefore.Width()) <= 2;
-      }, std::chrono::seconds(20))) << imageBefore.Width() << " x " << imageBefore.Height();
+        now = ImageBox();
+        const double turned = double(now.Width()) * imageBefore.Width();
+        const double upright = double(now.Height()) * imageBefore.Height();
+        const bool across = now.Width() > now.Height(), before = imageBefore.Width() > imageBefore.Height();
+        return !now.Empty() && !imageBefore.Empty() && across != before && std::abs(turned - upright) <= 0.03 * upright;
+      }, std::chrono::seconds(20)))
+          << imageBefore.Width() << " x " << imageBefore.Height() << ", then " << now.Width() << " x " << now.Height();
       break;
+    }
     case Fx::Enables: {
       bool e = false, c = false;
       EXPECT_TRUE(WaitFor([&] { return ItemState(r.other, false, &e, &c) && e; }, std::chrono::seconds(5)));
@@ -1007,6 +1015,103 @@ TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt800x600WithoutAW
 
 TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt1600x1000UnderOpenbox) { Walk(1600, 1000, true); }
 
+// The bundled sample, a photographed colour chart, in the single preview
+// at 800x600: the background round the picture is grey; the skin tool on
+// this camera, which has no skin matrix, says so in one box and ends; with
+// the chart's four corners clicked, the automatic linear matrix writes the
+// sRGB and Adobe RGB parameter files into MatchingResult beside the frame.
+TEST_F(BrelmonteProgramMenusX11, TheSampleChartGivesItsLinearMatrixFilesOnAGreyBackgroundAt800x600) {
+  const fs::path sample = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no bundled sample";
+  StartScreen(800, 600, false);
+  if (HasFatalFailure() || IsSkipped()) return;
+  fs::copy_file(sample, folder_ + sample.filename().string());
+  StartProgram(1);
+  if (HasFatalFailure()) return;
+  ShowFirstFrame(1);
+  if (HasFatalFailure()) return;
+  const Box area = progtest::PreviewArea(progtest::WindowTree(display_, main_));
+  ASSERT_FALSE(area.Empty());
+  Box picture;
+  ASSERT_TRUE(WaitFor([&] {
+    picture = ImageBox();
+    return !picture.Empty() && picture.top > area.top + 8;
+  }, std::chrono::seconds(30))) << "no picture with a band above it";
+  // The band above the picture, as the server holds it.
+  {
+    const Pixels p = progtest::Grab(display_, main_);
+    long grey = 0, other = 0;
+    for (int y = area.top + 2; y < picture.top - 2; ++y)
+      for (int x = picture.left; x < picture.right; ++x)
+        (p.At(x, y) == progtest::kPreviewBackground ? grey : other) += 1;
+    EXPECT_GT(grey, 1000);
+    EXPECT_EQ(other, 0) << "of the band's pixels are not grey";
+  }
+  // Points of the picture by their share of its width and height: the
+  // chart's patches span 7 % to 92 % across and 9.5 % to 84 % down.
+  const auto at = [&](double fx, double fy) {
+    return std::to_string(picture.left + int(fx * picture.Width())) + " " +
+           std::to_string(picture.top + int(fy * picture.Height()));
+  };
+  const std::string window = " --window " + std::to_string(main_) + " ";
+
+  // F4, then a drag over the white patch.
+  const std::vector<Window> before = Others();
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(main_) + " key F4 sleep 0.3 mousemove" + window +
+                at(0.13, 0.75) + " mousedown 1 mousemove" + window + at(0.14, 0.76) + " sleep 0.2 mousemove" + window +
+                at(0.15, 0.77) + " mouseup 1"),
+            0);
+  Window box = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (Window w : Others())
+      if (std::find(before.begin(), before.end(), w) == before.end()) box = w;
+    return box != 0;
+  }, std::chrono::seconds(20))) << "no box after the skin tool";
+  EXPECT_NE(TreeText(box).find("の美肌色１の設定が存在しないため、この機能は使えません。"), std::string::npos)
+      << TreeText(box);
+  ASSERT_TRUE(Dismiss(box));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  for (Window w : Others()) {
+    ADD_FAILURE() << "a second box: " << TreeText(w);
+    Dismiss(w);
+  }
+
+  // The chart's corners, top left, top right, bottom right, bottom left;
+  // then the automatic linear matrix.
+  for (const std::string& corner : {at(0.072, 0.096), at(0.923, 0.093), at(0.923, 0.84), at(0.072, 0.84)})
+    ASSERT_EQ(Run("mousemove" + window + corner + " click 1 sleep 0.4"), 0);
+  Window level = 0;
+  TreeNode item;
+  ASSERT_TRUE(OpenDownTo(32919, &level, &item));
+  ASSERT_EQ(ClickIn(level, item.rect), 0);
+  const fs::path results = fs::path(folder_) / "MatchingResult";
+  std::map<std::string, fs::path> written;
+  const std::regex name("canon_powershot_g2_CRW_0304\\(\\d+K[+-]\\d+C\\)_D65_(sRGB|adobeRGB)\\.mvd");
+  EXPECT_TRUE(WaitFor([&] {
+    std::error_code ec;
+    if (fs::is_directory(results, ec))
+      for (const auto& e : fs::directory_iterator(results, ec)) {
+        std::smatch m;
+        const std::string n = e.path().filename().string();
+        if (std::regex_match(n, m, name) && fs::file_size(e.path(), ec) > 0) written[m[1]] = e.path();
+      }
+    return written.size() == 2 || !Others().empty();
+  }, std::chrono::seconds(120))) << Stderr();
+  for (Window w : Others()) {
+    ADD_FAILURE() << "a box: " << TreeText(w);
+    Dismiss(w);
+  }
+  ASSERT_EQ(written.size(), 2u) << Stderr();
+  // The fitted matrix is the set's own preset, no longer the unit matrix.
+  const std::string text = apptest::ReadFile(written["sRGB"].string());
+  const size_t own = text.find("[CM_SET]");
+  ASSERT_NE(own, std::string::npos);
+  const size_t row = text.find("MatrixR=", own);
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_NE(text.compare(row, 13, "MatrixR=1,0,0"), 0) << text.substr(row, 60);
+  Exit();
+}
+
 TEST_F(BrelmonteProgramMenusX11, AFoldersContextMenuInTheOpenDialogDoesEachItemsWorkAt800x600WithoutAWindowManager) {
   FolderMenus(800, 600, false);
 }
@@ -1036,7 +1141,7 @@ protected:
   Look LookNow() const {
     const Pixels p = progtest::Grab(display_, main_);
     Look l;
-    l.box = progtest::PainterBox(p);
+    l.box = progtest::ShownBox(p);
     for (int y = l.box.top; y < l.box.bottom; y += 2)
       for (int x = l.box.left; x < l.box.right; x += 2) l.px.push_back(p.At(x, y));
     return l;
@@ -1066,7 +1171,7 @@ protected:
   // preview (the picture's middle, whatever the zoom that fits it).
   std::array<double, 3> MiddleMeans() const {
     const Pixels p = progtest::Grab(display_, main_);
-    const Box b = progtest::PainterBox(p);
+    const Box b = progtest::ShownBox(p);
     std::array<double, 3> m{};
     long n = 0;
     for (int y = b.top + b.Height() / 3; y < b.bottom - b.Height() / 3; ++y)

@@ -71,7 +71,7 @@ Colour MeanOf(const Pixels& p, const Box& box) {
   for (int y = std::max(0, box.top); y < std::min(p.height, box.bottom); ++y)
     for (int x = std::max(0, box.left); x < std::min(p.width, box.right); ++x) {
       const uint32_t v = p.At(x, y);
-      if (v == kPainterBackground) continue;
+      if (progtest::IsPainterBackground(v)) continue;
       c.r += double((v >> 16) & 0xFF), c.g += double((v >> 8) & 0xFF), c.b += double(v & 0xFF);
       ++c.n;
     }
@@ -165,7 +165,7 @@ void BrelmonteProgramPanelX11::PanelEditsReachThePreviewTheParameterFileUndoAndT
   Colour shown;
   const auto grabPreview = [&] {
     const Pixels p = progtest::Grab(display_, w);
-    preview = PainterBox(p);
+    preview = progtest::ShownBox(p);
     shown = preview.Empty() ? Colour{} : MeanOf(p, preview);
     return shown;
   };
@@ -613,7 +613,7 @@ TEST_F(BrelmonteProgramPanelX11, ExposureStepToRepaintedPreviewMedianOfTwenty) {
   double last = -1;
   ASSERT_TRUE(WaitFor([&] {
     const Pixels p = progtest::Grab(display_, w);
-    preview = PainterBox(p);
+    preview = progtest::ShownBox(p);
     const double now = preview.Empty() ? -2 : MeanOf(p, preview).Mean();
     const bool same = std::abs(now - last) < 0.001;
     last = now;
@@ -630,7 +630,7 @@ TEST_F(BrelmonteProgramPanelX11, ExposureStepToRepaintedPreviewMedianOfTwenty) {
     for (int y = 0; y < preview.Height(); y += 2)
       for (int x = 0; x < preview.Width(); x += 2) {
         const uint32_t v = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-        if (v == kPainterBackground) continue;
+        if (progtest::IsPainterBackground(v)) continue;
         sum += double((v >> 16) & 0xFF) + double((v >> 8) & 0xFF) + double(v & 0xFF);
         ++n;
       }

@@ -346,7 +346,7 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
   Box area;
   ASSERT_TRUE(WaitFor([&] {
     const Pixels p = progtest::Grab(display_, w);
-    area = PainterBox(p);
+    area = progtest::ShownBox(p);
     return progtest::PictureMean(p, area, 1000) >= 0;
   }, std::chrono::seconds(30)));
   // The mean of the preview's picture where no tool window covers it.

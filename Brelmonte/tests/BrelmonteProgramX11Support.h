@@ -137,8 +137,37 @@ constexpr uint32_t kPainterBackground = (plat::RedOf(QonXTccbDisp::kDefaultBackg
                                         (plat::GreenOf(QonXTccbDisp::kDefaultBackground) << 8) |
                                         plat::BlueOf(QonXTccbDisp::kDefaultBackground);
 
-// The bounding box of the painter's background: the cells with pictures,
-// or the preview area around its picture.
+// The preview's background (no monitor profile): grey, also round the
+// picture in the single preview.
+constexpr uint32_t kPreviewBackground = 0x808080;
+// Either background: what is not the picture.
+inline bool IsPainterBackground(uint32_t c) { return c == kPainterBackground || c == kPreviewBackground; }
+
+// The bounding box of the preview's background where it lies in solid
+// blocks of 4 x 4 pixels (greyed texts and one-pixel shadows of the same
+// grey elsewhere in the window are no such blocks): the single preview's
+// picture area round its picture.
+inline Box BackgroundBox(const Pixels& p) {
+  constexpr int kBlock = 4;
+  // rows[x]: how many rows in a row, down to y, hold a run of the
+  // background at least a block long that ends at x.
+  std::vector<int> rows(size_t(std::max(0, p.width)), 0);
+  Box b{p.width, p.height, 0, 0};
+  for (int y = 0; y < p.height; ++y) {
+    int r = 0;
+    for (int x = 0; x < p.width; ++x) {
+      r = p.At(x, y) == kPreviewBackground ? r + 1 : 0;
+      rows[size_t(x)] = r >= kBlock ? rows[size_t(x)] + 1 : 0;
+      if (rows[size_t(x)] >= kBlock) {
+        b.left = std::min(b.left, x - kBlock + 1), b.top = std::min(b.top, y - kBlock + 1);
+        b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
+      }
+    }
+  }
+  return b.Empty() ? Box{} : b;
+}
+
+// The bounding box of the painter's background: the cells with pictures.
 inline Box PainterBox(const Pixels& p) {
   Box b{p.width, p.height, 0, 0};
   for (int y = 0; y < p.height; ++y)
@@ -148,6 +177,13 @@ inline Box PainterBox(const Pixels& p) {
         b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
       }
   return b.Empty() ? Box{} : b;
+}
+
+// The cells' box, or where no cell shows (the single preview) the
+// preview's picture area.
+inline Box ShownBox(const Pixels& p) {
+  const Box cells = PainterBox(p);
+  return cells.Empty() ? BackgroundBox(p) : cells;
 }
 
 // The program's mapped windows that a window manager may manage (not
@@ -278,14 +314,14 @@ inline long CpuTicks(pid_t pid) {
 }
 
 // Mean (0..1 over the three channels) of a box's pixels other than the
-// painter's background; -1 when fewer than minimum of them.
+// backgrounds; -1 when fewer than minimum of them.
 inline double PictureMean(const Pixels& p, const Box& box, long minimum = 1) {
   double sum = 0;
   long n = 0;
   for (int y = std::max(0, box.top); y < std::min(p.height, box.bottom); ++y)
     for (int x = std::max(0, box.left); x < std::min(p.width, box.right); ++x) {
       const uint32_t v = p.At(x, y);
-      if (v == kPainterBackground) continue;
+      if (IsPainterBackground(v)) continue;
       sum += double((v >> 16) & 0xFF) + double((v >> 8) & 0xFF) + double(v & 0xFF);
       ++n;
     }

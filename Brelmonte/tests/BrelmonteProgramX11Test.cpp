@@ -87,7 +87,7 @@ Stats Measure(const Pixels& p, const Box& b) {
   for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y)
     for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
       const uint32_t c = p.At(x, y);
-      if (c == kPainterBackground) continue;
+      if (progtest::IsPainterBackground(c)) continue;
       for (int shift : {16, 8, 0}) {
         const double v = double((c >> shift) & 0xFF) / 255.0;
         sum += v;

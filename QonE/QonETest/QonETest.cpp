@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -468,13 +469,24 @@ int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* b
   QonZObjRef first;
   Statistics stats;
   int16_t last = kFail;
-  if (progress) progress->Begin(iterations);
+  // The progress counts the develops, six a round; the test also ends once
+  // the differing results pass their limit, so it shows whichever end is
+  // nearer: the rounds done, or the differing results against the limit.
+  const int64_t steps = int64_t(iterations > 0 ? iterations : 0) * 6;
+  const int32_t scale = steps > 0 && steps <= INT32_MAX ? int32_t(steps) : 10000;
+  const auto advance = [&](int64_t developsDone) {
+    if (!progress || steps <= 0) return;
+    const int64_t byRounds = developsDone * scale / steps;
+    const int64_t byLimit = int64_t(stats.differingResults) * scale / (kDifferingLimit + 1);
+    progress->SetPos(int32_t(std::min<int64_t>(std::max(byRounds, byLimit), scale)), false);
+  };
+  if (progress) progress->Begin(scale);
   for (int32_t i = 0; i < iterations; ++i) {
     if (progress && progress->IsCancelled()) {
       last = kQonETestCancelled;
       break;
     }
-    if (progress) progress->SetPos(i, false);
+    advance(int64_t(i) * 6);
     last = kFail;
     QonZTime now;
     now.SetCurrent();
@@ -497,6 +509,7 @@ int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* b
         QonZDebugFlush();
         return last;
       }
+      advance(int64_t(i) * 6 + k + 1);
     }
     QonZDebugPrintf("\t現像結果レポート：\n");
     for (int32_t k = 0; k < 6; ++k) QonZDebugPrintf(kDevelops[k].report, times[k], phases[k]);
@@ -562,6 +575,7 @@ int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* b
     QonZDebugPrintf("\t\tRMS誤差の最大:%8.4f\n", stats.largestRms);
     QonZDebugPrintf("\t\t異なるピクセル数の最大:%d\n", stats.largestDiffering);
     QonZDebugFlush();
+    advance(int64_t(i + 1) * 6);
     if (stats.differingResults > kDifferingLimit) {
       QonZDebugPrintf("\t\t異なる結果の回数が %d 回を超えたので、テストを中止します。\n", kDifferingLimit);
       break;

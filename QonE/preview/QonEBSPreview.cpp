@@ -171,12 +171,25 @@ QonZTccb* QonEBSPreview::GetTileImage(const QonZRect& rect, QonZRect* outRect, i
   }
   tileServer_ = ref;
   tileOpen_ = 1;
+  if (image->GetBytesPerPixel() == 8) {
+    uint16_t mn[4] = {0, 0, 0, 0}, mx[4] = {0, 0, 0, 0};
+    if (server->GetMinPixel(mn) == 0 && server->GetMaxPixel(mx) == 0) converted_ = ConvertTccb64To32(image, mn, mx);
+    if (!converted_) {
+      ReleaseTileImage();
+      return nullptr;
+    }
+    image = converted_;
+  }
   if (outRect) *outRect = r;
   return image;
 }
 
 int16_t QonEBSPreview::ReleaseTileImage() {
   if (!tileOpen_) return 0;
+  if (converted_) {
+    converted_->DeleteSelf();
+    converted_ = nullptr;
+  }
   QonEImageServer* server = ServerOf(tileServer_);
   const int16_t st = server ? server->ReleaseTccb() : static_cast<int16_t>(-1);
   tileServer_.SetLocked(nullptr);

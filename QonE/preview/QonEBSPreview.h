@@ -72,7 +72,9 @@ public:
   // the server's. A tile image still held is released first. Null for an
   // empty rectangle, a level without server or a failed read, and for a
   // read that the progress (null: none) cancels: the server keeps no part
-  // of it.
+  // of it. A server of 16-bit pixels gives an 8-bit copy, scaled from the
+  // server's darkest and brightest pixels, as the renderer paints 8-bit
+  // pixels only.
   virtual QonZTccb* GetTileImage(const QonZRect& rect, QonZRect* outRect, int32_t readOption,
                                  QonZProgress* progress = nullptr);
   // 0 when nothing is held; else the server's status (-1 without server).
@@ -119,6 +121,9 @@ private:
   int32_t current_ = 0;
   // The server whose tile image is held (a reference while it is).
   QonZObjRef tileServer_;
+  // The 8-bit copy handed out for a server of 16-bit pixels (owned while
+  // its tile image is held).
+  QonZTccb* converted_ = nullptr;
   // While looking up cached pixels: the level whose key GetLookupKey gives.
   int32_t lookupLevel_ = -1;
 };

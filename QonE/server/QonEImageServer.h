@@ -164,3 +164,9 @@ protected:
   uint8_t diagnosticMode_ = 0;
   QonZObjRef diagnosticImage_;
 };
+
+// A new 4-byte tile image of 8-bit pixels from an 8-byte one of 16-bit
+// pixels, through level maps from [min, max] (four words: channels 0, 1, 2,
+// alpha) to 0..255; null when the colour channels' ranges differ or memory
+// is short. The source stays the caller's.
+QonZTccb* ConvertTccb64To32(QonZTccb* image, const uint16_t min[4], const uint16_t max[4]);

@@ -10,10 +10,8 @@
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonE/server/QonEImageServer.h"
 
-namespace {
-// A 4-byte copy of the 8-byte image through level maps from [min, max] to
-// 0..255; null when the ranges differ between the colour channels.
-QonZTccb* ConvertTo32(QonZTccb* image, const uint16_t mn[4], const uint16_t mx[4]) {
+QonZTccb* ConvertTccb64To32(QonZTccb* image, const uint16_t mn[4], const uint16_t mx[4]) {
+  if (!image || image->GetBytesPerPixel() != 8) return nullptr;
   if (mn[0] != mn[1] || mn[0] != mn[2] || mx[0] != mx[1] || mx[0] != mx[2]) return nullptr;
   QonZLevelMapSet set;
   if (set.SetFirstStage(1.0, mn[0], mx[0], 0.0, 255.0) != 0) return nullptr;
@@ -30,7 +28,6 @@ QonZTccb* ConvertTo32(QonZTccb* image, const uint16_t mn[4], const uint16_t mx[4
   }
   return target;
 }
-}  // namespace
 
 QonFBSBitmap* WrapTccbAsBitmap(QonZTccb* tccb) { return CreateBSBitmapLayer(tccb, 4, nullptr, 0, 0, nullptr); }
 
@@ -62,7 +59,7 @@ QonFBSBitmap* QonEImageServer::ReadAllToTccb(const QonZRect* rect) {
         copy = nullptr;
       }
       break;
-    case 8: image = ConvertTo32(copy, mn, mx); break;
+    case 8: image = ConvertTccb64To32(copy, mn, mx); break;
     default: break;
   }
   if (copy) copy->DeleteSelf();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -331,8 +332,9 @@ TEST_F(QonETest, ReliabilityTestLogsEveryStepInOrder) {
   EXPECT_EQ(got, want);
 }
 
-// A progress counts the rounds (asked for a Cancel before each); a Cancel
-// before the third round stops the test there with the cancel status.
+// A progress moves with every develop, six a round (asked for a Cancel
+// before each round); a Cancel before the third round stops the test there
+// with the cancel status.
 TEST_F(QonETest, ReliabilityTestCountsItsRoundsAndStopsOnCancel) {
   struct Counting : QonZProgress {
     std::vector<int32_t> seen;
@@ -345,7 +347,15 @@ TEST_F(QonETest, ReliabilityTestCountsItsRoundsAndStopsOnCancel) {
   ASSERT_EQ(RunDevelopReliabilityTest(path, nullptr, true, 1, false, 4, &whole), 0);
   EXPECT_EQ(gDevelops.load(), 24);
   EXPECT_EQ(whole.asked, 4);
-  EXPECT_EQ(whole.seen, (std::vector<int32_t>{0, 25, 50, 75, 100}));
+  // 0, one step for each of the 24 develops (the last shown as 99), 100.
+  ASSERT_EQ(whole.seen.size(), 26u);
+  EXPECT_EQ(whole.seen.front(), 0);
+  EXPECT_EQ(whole.seen[1], 4);
+  EXPECT_EQ(whole.seen[6], 25);
+  EXPECT_EQ(whole.seen[12], 50);
+  EXPECT_EQ(whole.seen[24], 99);
+  EXPECT_EQ(whole.seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(whole.seen.begin(), whole.seen.end()));
   gDevelops = 0;
   Counting stopped;
   stopped.cancelAfter = 2;

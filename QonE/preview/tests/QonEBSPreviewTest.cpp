@@ -204,6 +204,43 @@ TEST_F(QonEBSPreviewTest, TileImagesAreHeldOneAtATime) {
   EXPECT_FALSE(Of(p)->IsTileImageOpen());
 }
 
+// A server of 16-bit pixels (a 16-bit TIFF opened in its own format, as
+// the small-size preview opens files) gives 8-bit tile images, scaled from
+// its darkest and brightest pixels, and the copy goes with the release.
+TEST_F(QonEBSPreviewTest, ASixteenBitServerGivesEightBitTileImages) {
+  const std::string tif = Tiff16("deep", 16, 8, [](int32_t x, int32_t, int32_t c) -> uint16_t {
+    return uint16_t(c == 0 ? 51400 : c == 1 ? 15420 + 2000 * x : 7710);
+  });
+  ASSERT_FALSE(tif.empty());
+  QonYPathSpecA path;
+  ASSERT_EQ(path.SetPath(tif.c_str()), 0);
+  QonZObjRef server;
+  ASSERT_EQ(OpenImageServerForFile(&server, path, nullptr, 0, false, -2, 1, nullptr, nullptr, 1, 0, false, -1, nullptr),
+            0);
+  auto* node = static_cast<QonEImageServer*>(server.object);
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->GetBytesPerPixel(), 8);
+  uint16_t mn[4], mx[4];
+  ASSERT_EQ(node->GetMinPixel(mn), 0);
+  ASSERT_EQ(node->GetMaxPixel(mx), 0);
+  QonZObjRef p(CreateBrowserPreviewObject());
+  ASSERT_EQ(Of(p)->SetImageServer(node), 0);
+  QonZTccb* tile = Of(p)->GetTileImage(QonZRect(0, 0, 16, 8), nullptr, 0);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->GetBytesPerPixel(), 4);
+  const auto level = [&](double v, int k) { return (v - mn[k]) * 255.0 / double(mx[k] - mn[k]); };
+  for (int32_t x : {0, 5, 15}) {
+    uint8_t px[4];
+    ASSERT_EQ(tile->GetPixel(x, 3, px), 0);
+    // Blue, green, red.
+    EXPECT_NEAR(px[2], level(51400, 2), 1.01) << x;
+    EXPECT_NEAR(px[1], level(15420 + 2000 * x, 1), 1.01) << x;
+    EXPECT_NEAR(px[0], level(7710, 0), 1.01) << x;
+  }
+  EXPECT_EQ(Of(p)->ReleaseTileImage(), 0);
+  EXPECT_FALSE(Of(p)->IsTileImageOpen());
+}
+
 TEST_F(QonEBSPreviewTest, PixelUnderADisplayPoint) {
   std::vector<QonZObjRef> levels;
   QonZObjRef p = Pyramid({1, 2}, &levels);
