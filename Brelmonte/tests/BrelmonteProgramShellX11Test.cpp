@@ -12,7 +12,10 @@
 // server while it runs); the folder picker starts at the open folder and
 // is titled by its use; the monitor profile the display settings dialog
 // writes into the private work folder goes with the next one and when the
-// program ends (1600 x 1000 and 800 x 600).
+// program ends (1600 x 1000 and 800 x 600); names given in a shell are
+// taken against the folder it stands in ("photos/", "."), also when a later
+// start hands them to the running program, and a missing name or a raw of
+// a kind not read is named in a message, the open frames kept.
 // Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -33,6 +36,7 @@
 
 #include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/CDlgDevelop.h"
+#include "Brelmonte/CDlgMainOpen.h"
 #include "Brelmonte/CProgressDlg.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "ui/DeviceContext.h"
@@ -537,6 +541,86 @@ TEST_F(BrelmonteProgramShellX11, TheMonitorProfileFileGoesWithTheNextOneAndWhenT
     EXPECT_TRUE(written().empty()) << width << "x" << height << ": " << written()[0];
     TearDown();
   }
+}
+
+TEST_F(BrelmonteProgramShellX11, NamesGivenInAShellAreTakenWhereItStandsAndWhatCannotOpenIsNamed) {
+  if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  // cards/photos with two frames, cards/more with three, cards/kodak with a
+  // raw of a kind the program does not read (the corpus's, else a file of
+  // that name: the kind goes by the name).
+  const std::string cards = home.Path() + "/cards", photos = home.Folder("cards/photos"),
+                    more = home.Folder("cards/more"), kodak = home.Folder("cards/kodak");
+  for (const std::string& f : {photos + "IMG_0001.CRW", photos + "IMG_0002.CRW", more + "IMG_0003.CRW",
+                               more + "IMG_0004.CRW", more + "IMG_0005.CRW"})
+    fs::create_hard_link(bundled, f);
+  const fs::path corpusKdc = fs::path(QON_TEST_CORPUS_DIR) / "KDC" / "digicam_corpus_P003908.KDC";
+  if (fs::exists(corpusKdc)) fs::copy_file(corpusKdc, kodak + "P003908.KDC");
+  else ASSERT_TRUE(apptest::WriteFile(kodak + "P003908.KDC", std::string(4096, 'k')));
+
+  // Each row: where the start stands, what it names, the count the main
+  // window shows after it and what the program says (on standard error);
+  // a row with "first" starts the program, the rows after it are later
+  // starts that hand their names over to it.
+  struct Row {
+    const char* what;
+    bool first;
+    std::string cwd;
+    std::vector<std::string> names;
+    std::string count, said;
+  };
+  const std::string missingName = cards + "/no-such-folder";
+  const Row rows[] = {
+      {"a folder named from its parent, with a slash", true, cards, {"photos/"}, "   1/2", ""},
+      {"the folder it stands in", true, photos, {"."}, "   1/2", ""},
+      {"a folder handed over by its relative name", false, cards, {"more"}, "   1/3", ""},
+      {"a missing name", false, cards, {"no-such-folder"}, "   1/3",
+       std::string(CDlgMainOpen::kMissingText) + "\n" + missingName},
+      {"a raw of a kind not read", false, kodak, {"./P003908.KDC"}, "   1/3",
+       std::string(CDlgMainOpen::kNotAnImageText) + "\n" + kodak + "P003908.KDC"},
+  };
+  std::unique_ptr<Started> app;
+  Window w = 0;
+  const auto close = [&] {
+    if (!app) return;
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+    app.reset();
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> args{QON_BRELMONTE_PROGRAM};
+    args.insert(args.end(), row.names.begin(), row.names.end());
+    if (row.first) {
+      close();
+      errPath = home.Path() + "/stderr" + std::to_string(n++) + ".txt";
+      app = std::make_unique<Started>(args, env, errPath, row.cwd);
+      ASSERT_TRUE(app->Running());
+      ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+    } else {
+      const std::string said = home.Path() + "/later" + std::to_string(n++) + ".txt";
+      Started later(args, env, said, row.cwd);
+      ASSERT_TRUE(later.Running());
+      EXPECT_EQ(later.Wait(std::chrono::seconds(15)), 0) << apptest::ReadFile(said);
+      EXPECT_EQ(apptest::ReadFile(said), "");
+    }
+    EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, row.count); },
+                        std::chrono::seconds(20)))
+        << progtest::Title(server_->Display(), w) << "\n" << Stderr();
+    if (row.said.empty()) {
+      // Nothing said, not even after the frames are listed.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_EQ(Stderr(), "");
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return Stderr().find("brelmonte: " + row.said + "\n") != std::string::npos; },
+                          std::chrono::seconds(10)))
+          << Stderr();
+    }
+  }
+  close();
 }
 
 #endif  // QON_HAVE_X11_BACKEND
