@@ -572,14 +572,16 @@ TEST_F(BrelmonteProgramShellX11, NamesGivenInAShellAreTakenWhereItStandsAndWhatC
     std::string count, said;
   };
   const std::string missingName = cards + "/no-such-folder";
+  const std::string saidMissing = std::string(CDlgMainOpen::kMissingText) + "\n" + missingName;
+  const std::string saidKdc = std::string(CDlgMainOpen::kNotAnImageText) + "\n" + kodak + "P003908.KDC";
   const Row rows[] = {
       {"a folder named from its parent, with a slash", true, cards, {"photos/"}, "   1/2", ""},
-      {"the folder it stands in", true, photos, {"."}, "   1/2", ""},
       {"a folder handed over by its relative name", false, cards, {"more"}, "   1/3", ""},
-      {"a missing name", false, cards, {"no-such-folder"}, "   1/3",
-       std::string(CDlgMainOpen::kMissingText) + "\n" + missingName},
-      {"a raw of a kind not read", false, kodak, {"./P003908.KDC"}, "   1/3",
-       std::string(CDlgMainOpen::kNotAnImageText) + "\n" + kodak + "P003908.KDC"},
+      {"a missing name handed over", false, cards, {"no-such-folder"}, "   1/3", saidMissing},
+      {"a raw of a kind not read handed over", false, kodak, {"./P003908.KDC"}, "   1/3", saidKdc},
+      {"the folder it stands in", true, photos, {"."}, "   1/2", ""},
+      {"a missing name", true, cards, {"no-such-folder"}, "", saidMissing},
+      {"a raw of a kind not read", true, kodak, {"P003908.KDC"}, "", saidKdc},
   };
   std::unique_ptr<Started> app;
   Window w = 0;
