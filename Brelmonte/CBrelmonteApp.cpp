@@ -197,11 +197,21 @@ bool CBrelmonteApp::HandOverToRunningInstance(const std::vector<std::string>& fi
   int32_t answer = 0;
   if (!CBrelmonteAppInstance::Ask(instanceSocket_, CBrelmonteAppInstance::kAskReady, "", &answer) || answer != 1)
     return false;
+  // The names are absolute already: the running one may stand elsewhere.
+  // Only what the running one takes goes: a name not absolute or too long
+  // for it, or past the block's limit, is left out, and said so here.
   std::vector<std::string> names;
+  size_t size = CBrelmonteAppInstance::kHeaderSize + 2;
   for (const std::string& f : files) {
-    const std::string name = CBrelmonteAppInstance::AbsoluteName(f);
-    if (!name.empty()) names.push_back(name);
+    if (f.empty() || f[0] != '/' || f.size() > CBrelmonteAppInstance::kMaxNameBytes) continue;
+    const size_t more = CBrelmonteAppInstance::EncodeBlock({f}).size() - CBrelmonteAppInstance::kHeaderSize - 2;
+    if (size + more > CBrelmonteAppInstance::kMaxBlock) continue;
+    names.push_back(f);
+    size += more;
   }
+  if (names.size() < files.size())
+    std::fprintf(stderr, "brelmonte: %zu of %zu names not handed to the running program\n",
+                 files.size() - names.size(), files.size());
   CBrelmonteAppInstance::Ask(instanceSocket_, CBrelmonteAppInstance::kTakeNames,
                              CBrelmonteAppInstance::EncodeBlock(names), &answer, 1, 0);
   return true;
@@ -352,10 +362,18 @@ bool CBrelmonteApp::InitInstance(const std::vector<std::string>& args) {
 }
 
 bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
-  // Command-line files: arguments that are not switches.
+  // Command-line files: arguments that are not switches, each taken
+  // against the folder the program starts in (the one the shell stands in).
+  char cwd[PATH_MAX];
+  const bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
   std::vector<std::string> files;
-  for (size_t i = 1; i < args.size(); ++i)
-    if (!args[i].empty() && args[i][0] != '-') files.push_back(args[i]);
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i].empty() || args[i][0] == '-') continue;
+    // A name that cannot be formed so stays as given, to be named as one
+    // that cannot be opened.
+    const std::string name = CBrelmonteAppInstance::AbsoluteName(args[i], haveCwd ? cwd : "");
+    files.push_back(name.empty() ? args[i] : name);
+  }
 
   // 1. One instance per user and display.
   if (HandOverToRunningInstance(files)) {
@@ -367,8 +385,7 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   if (screenDpi_ <= 0) screenDpi_ = plat::kScreenDpi;
   SetScreenDpiX(screenDpi_);
   // 3. The start folder.
-  char cwd[PATH_MAX];
-  if (!::getcwd(cwd, sizeof cwd)) return false;
+  if (!haveCwd) return false;
   startFolder_.SetFolderText(cwd);
   // 4. The installation.
   if (!GetInstallFolder().IsValid()) {

@@ -68,7 +68,9 @@ public:
   // "%d.%d.%d.%d" of the compiled-in version.
   std::string GetVersionText() const;
   void OpenErrorLog();
-  // True when a running instance took the names over and this one ends.
+  // True when a running instance took the names over and this one ends;
+  // files are the command line's names made absolute against the folder
+  // the program starts in (the running one may stand elsewhere).
   virtual bool HandOverToRunningInstance(const std::vector<std::string>& files);
   void ShowSplash(bool show);
   static constexpr uint64_t kSplashMs = 1500;
@@ -101,6 +103,7 @@ public:
   // The settings folder the engine reads from (the user's, or an empty
   // private one when the user's cannot be made).
   const QonYPathSpecDirA& EngineSettingsFolder() const { return engineSettingsFolder_; }
+  // The command line's names, absolute (taken against the start folder).
   const std::vector<std::string>& CommandLineFiles() const { return commandLineFiles_; }
   CMainFrame* MainFrame() const { return frame_.get(); }
   // The frame's view with the main dialog and the panel (null without).

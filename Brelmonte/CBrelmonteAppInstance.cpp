@@ -188,14 +188,47 @@ CBrelmonteAppInstance::DecodeStatus CBrelmonteAppInstance::DecodeBlock(const uin
   return kDecoded;
 }
 
-std::string CBrelmonteAppInstance::AbsoluteName(const std::string& name) {
-  if (name.empty()) return "";
-  if (name[0] == '/') return name;
-  char cwd[PATH_MAX];
-  if (!::getcwd(cwd, sizeof cwd)) return "";
-  std::string out = cwd;
-  if (out.back() != '/') out += '/';
-  return out + name;
+std::string CBrelmonteAppInstance::AbsoluteName(const std::string& name, const std::string& folder) {
+  if (name.empty() || (name[0] != '/' && (folder.empty() || folder[0] != '/'))) return "";
+  const std::string joined = name[0] == '/' ? name : folder + "/" + name;
+  if (joined.size() >= PATH_MAX) return "";
+  // The parts, "." and empty ones dropped.
+  std::vector<std::string> parts;
+  size_t lastUp = 0;  // parts up to and including the last ".."
+  for (size_t at = 0; at <= joined.size();) {
+    size_t end = joined.find('/', at);
+    if (end == std::string::npos) end = joined.size();
+    const std::string part = joined.substr(at, end - at);
+    if (!part.empty() && part != ".") {
+      parts.push_back(part);
+      if (part == "..") lastUp = parts.size();
+    }
+    at = end + 1;
+  }
+  const auto join = [&](size_t from) {
+    std::string out;
+    for (size_t i = from; i < parts.size(); ++i) out += "/" + parts[i];
+    return out;
+  };
+  std::string out;
+  if (lastUp > 0) {
+    // ".." goes to the parent of where the link leads: the system says
+    // where the part up to it ends. When it does not exist neither does
+    // the name, which is kept as written.
+    std::string head;
+    for (size_t i = 0; i < lastUp; ++i) head += "/" + parts[i];
+    char real[PATH_MAX];
+    if (::realpath(head.c_str(), real) != nullptr) {
+      out = real;
+      if (out == "/") out.clear();
+      out += join(lastUp);
+    } else {
+      out = join(0);
+    }
+  } else {
+    out = join(0);
+  }
+  return out.empty() ? "/" : out;
 }
 
 std::string CBrelmonteAppInstance::InstanceFolder() {

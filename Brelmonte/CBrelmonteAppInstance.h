@@ -50,9 +50,11 @@ public:
   static std::string EncodeBlock(const std::vector<std::string>& names);
   // The names of a block, refused whole on any fault.
   static DecodeStatus DecodeBlock(const uint8_t* data, size_t size, std::vector<std::string>* names);
-  // The absolute form of a command-line name (against the working folder),
-  // "" when it cannot be formed.
-  static std::string AbsoluteName(const std::string& name);
+  // The absolute form of a command-line name taken against a folder (an
+  // absolute path): "." and empty parts and a final slash dropped, ".."
+  // parts gone as the system goes through them (links followed); "" for a
+  // relative name without a folder, or a name longer than a path can be.
+  static std::string AbsoluteName(const std::string& name, const std::string& folder);
 
   // The folder of the instance files ("" when none can be had) and the
   // names of this display's socket and lock file inside it.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Brelmonte/CDlgMain.h"
+#include "Brelmonte/CDlgMainOpen.h"
 #include "ui/Dialog.h"
 
 class CDlgPSRawSet;
@@ -91,7 +92,7 @@ public:
   static int32_t EngineCompatibilityCode(const QonGDevelopParam& set);
 
   // --- opening files ---
-  static constexpr const char* kNotAnImageText = "処理対象画像ではありません";
+  static constexpr const char* kNotAnImageText = CDlgMainOpen::kNotAnImageText;
   // The file dialog over the controller's kinds, starting at the newest
   // file of the history; its place, extra size and list view go back into
   // the settings on OK only. 0 with the chosen file in out; 1 when

@@ -3,6 +3,9 @@
 #include "Brelmonte/CDlgMainOpen.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
@@ -31,17 +34,41 @@ void PathsOf(const std::vector<std::string>& names, QonYPathList& list) {
 
 }  // namespace
 
-int32_t CDlgMainOpen::AcceptHandedOverFiles(const std::vector<std::string>& names) {
-  if (main_ == nullptr) return 0;
-  std::vector<std::string> list;
-  if (names.size() == 1 && IsFolder(names[0])) {
-    list = names;
-  } else {
-    for (const std::string& n : names) {
-      QonYPathSpecA p;
-      if (IsFile(n) && p.SetText(n.c_str()) == 0 && main_->IsValidItem(p)) list.push_back(n);
+std::vector<std::string> CDlgMainOpen::Openable(const std::vector<std::string>& names) {
+  std::vector<std::string> list, missing, unreadable, other;
+  const bool oneName = names.size() == 1;
+  for (const std::string& n : names) {
+    struct stat st {};
+    if (n.empty() || ::stat(n.c_str(), &st) != 0) {
+      (errno == ENOENT || errno == ENOTDIR || n.empty() ? missing : unreadable).push_back(n);
+      continue;
     }
+    const bool folder = S_ISDIR(st.st_mode);
+    QonYPathSpecA p;
+    const bool supported = S_ISREG(st.st_mode) && p.SetText(n.c_str()) == 0 && main_->IsValidItem(p);
+    // A folder only alone; a folder is listed and entered, a file read.
+    if ((folder && !oneName) || (!folder && !supported)) other.push_back(n);
+    else if (::access(n.c_str(), folder ? R_OK | X_OK : R_OK) != 0) unreadable.push_back(n);
+    else list.push_back(n);
   }
+  std::string text;
+  const auto say = [&](const char* head, const std::vector<std::string>& group) {
+    if (group.empty()) return;
+    if (!text.empty()) text += "\n\n";
+    text += head;
+    for (size_t i = 0; i < group.size() && i < kNamesShown; ++i) text += "\n" + group[i];
+    if (group.size() > kNamesShown) text += "\nほか" + std::to_string(group.size() - kNamesShown) + "件";
+  };
+  say(kMissingText, missing);
+  say(kUnreadableText, unreadable);
+  say(kNotAnImageText, other);
+  if (!text.empty()) ShowMessage(text.c_str());
+  return list;
+}
+
+int32_t CDlgMainOpen::AcceptHandedOverFiles(const std::vector<std::string>& names) {
+  if (main_ == nullptr || pending_) return 0;
+  const std::vector<std::string> list = Openable(names);
   if (list.empty()) return 0;
   return Drop(kEffectCopy, list, 0, 0, 0) == 1 ? 1 : 0;
 }
@@ -64,10 +91,13 @@ int32_t CDlgMainOpen::Drop(uint32_t allowedEffects, const std::vector<std::strin
 
 int32_t CDlgMainOpen::ProcessPending() {
   if (!pending_) return 0;
-  std::vector<std::string> names;
-  names.swap(names_);
+  std::vector<std::string> dropped;
+  dropped.swap(names_);
+  // What cannot be opened is said before anything closes; with nothing
+  // left the open files stay.
+  const std::vector<std::string> names = Openable(dropped);
   const bool oneFolder = names.size() == 1 && IsFolder(names[0]);
-  if (!addMode_) {
+  if (!names.empty() && !addMode_) {
     main_->CloseFiles();
     if (oneFolder) {
       QonYPathSpecDirA folder;
@@ -84,7 +114,7 @@ int32_t CDlgMainOpen::ProcessPending() {
       main_->InitNewMultiFiles(QonYPathSpecDirA());
       main_->UpdateZoomText();
     }
-  } else {
+  } else if (!names.empty()) {
     QonYPathList paths;
     bool ok = true;
     if (oneFolder) {
@@ -154,8 +184,13 @@ void UpdateFrameMenus() {
 
 int16_t CDlgMain::SelectNewFile(const QonYPathSpecA& path, const QonGDevelopParam* params) {
   const int16_t code = BrelmonteMain::SelectNewFile(path, params);
-  if (code == 0) UpdateFrameMenus();
-  else ShowPlainBox(kFileReadFailedText);
+  if (code == 0) {
+    UpdateFrameMenus();
+  } else {
+    // The box names the file that could not be read.
+    const char* name = path.GetFullPathText();
+    ShowPlainBox((std::string(kFileReadFailedText) + (name && *name ? std::string("\n") + name : "")).c_str());
+  }
   return code;
 }
 

@@ -20,6 +20,13 @@ class CDlgMainOpen {
 public:
   static constexpr const char* kNoTargetFilesText = "選択したフォルダには操作対象のファイルがありません。";
   static constexpr const char* kUnknownErrorText = "正体不明のエラーが発生しました。";
+  // The heads of the message that names what was left out of a hand-over
+  // or a drop, each followed by the names, one a line.
+  static constexpr const char* kNotAnImageText = "処理対象画像ではありません";
+  static constexpr const char* kMissingText = "ファイルまたはフォルダが見つかりません。";
+  static constexpr const char* kUnreadableText = "ファイルまたはフォルダを読み込めません。";
+  // At most this many names a head; the rest are counted.
+  static constexpr size_t kNamesShown = 8;
   // Drop effects and the right-button bit of the drag's key state.
   static constexpr uint32_t kEffectCopy = 1;
   static constexpr uint32_t kKeyRightButton = 2;
@@ -35,11 +42,15 @@ public:
   void SetScheduler(std::function<void()> schedule) { schedule_ = std::move(schedule); }
 
   // One existing folder, or the supported files among names in order; 0
-  // when nothing is left or a drop is pending, else 1 (opened anew).
+  // when nothing is left or a drop is pending, else 1 (opened anew). A
+  // name left out (missing, unreadable, not of a kind read here) is named
+  // in one message.
   int32_t AcceptHandedOverFiles(const std::vector<std::string>& names);
   // A drop at a screen point: refused (0) without the copy effect or while
   // names are pending; with files open and the right button, the menu
-  // chooses between opening anew and adding. 1 when taken.
+  // chooses between opening anew and adding. 1 when taken. What cannot be
+  // opened is named in a message when the names are processed; when
+  // nothing is left, the open files stay.
   int32_t Drop(uint32_t allowedEffects, const std::vector<std::string>& names, uint32_t keyState, int32_t x,
                int32_t y);
   // Opens the pending names (nothing when none). 0.
@@ -54,6 +65,10 @@ protected:
   virtual void ShowMessage(const char* text);
 
 private:
+  // One readable existing folder, or the readable supported files among
+  // names in order; the others named in one message.
+  std::vector<std::string> Openable(const std::vector<std::string>& names);
+
   BrelmonteMain* main_;
   plat::WindowHandle owner_{};
   std::function<void()> schedule_;

@@ -12,7 +12,11 @@
 // server while it runs); the folder picker starts at the open folder and
 // is titled by its use; the monitor profile the display settings dialog
 // writes into the private work folder goes with the next one and when the
-// program ends (1600 x 1000 and 800 x 600).
+// program ends (1600 x 1000 and 800 x 600); names given in a shell are
+// taken against the folder it stands in ("photos/", "."), also when a later
+// start hands them to the running program, and a missing name or a raw of
+// a kind not read is named in a message, the open frames kept, also when
+// it is dropped on the window (XDND, as a file manager drops).
 // Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -33,6 +37,7 @@
 
 #include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/CDlgDevelop.h"
+#include "Brelmonte/CDlgMainOpen.h"
 #include "Brelmonte/CProgressDlg.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "ui/DeviceContext.h"
@@ -176,6 +181,74 @@ std::vector<Window> Stacking(Display* d) {
   }
   if (children) XFree(children);
   return found;
+}
+
+// Drops files on another client's top-level window as a file manager does
+// (XDND version 5, the names as text/uri-list): enter, one position at a
+// root point, the drop once the target has answered it, the data given
+// when the target asks. Whether the target took the position and whether
+// it said it finished, within 10 s.
+struct XdndAnswer {
+  bool accepted = false, finished = false;
+};
+XdndAnswer DropFiles(Display* d, Window target, int x, int y, const std::vector<std::string>& paths) {
+  const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+  const Atom selection = atom("XdndSelection"), uriList = atom("text/uri-list"), status = atom("XdndStatus"),
+             finished = atom("XdndFinished"), copy = atom("XdndActionCopy");
+  const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, selection, source, CurrentTime);
+  const auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = atom(type);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(source);
+    e.xclient.data.l[1] = l1, e.xclient.data.l[2] = l2, e.xclient.data.l[3] = l3, e.xclient.data.l[4] = l4;
+    XSendEvent(d, target, False, NoEventMask, &e);
+    XFlush(d);
+  };
+  std::string list;
+  for (const std::string& p : paths) list += "file://" + p + "\r\n";
+  send("XdndEnter", 5L << 24, long(uriList), 0, 0);
+  send("XdndPosition", 0, long(x) << 16 | long(y), CurrentTime, long(copy));
+  XdndAnswer answer;
+  bool dropped = false;
+  WaitFor([&] {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == status && !dropped) {
+        answer.accepted = (e.xclient.data.l[1] & 1) != 0;
+        send(answer.accepted ? "XdndDrop" : "XdndLeave", 0, CurrentTime, 0, 0);
+        dropped = true;
+        if (!answer.accepted) return true;
+      } else if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == finished) {
+        answer.finished = true;
+        return true;
+      } else if (e.type == SelectionRequest && e.xselectionrequest.owner == source) {
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        if (r.target == uriList && r.property != None) {
+          XChangeProperty(d, r.requestor, r.property, uriList, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+          reply.xselection.property = r.property;
+        }
+        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+        XFlush(d);
+      }
+    }
+    return false;
+  }, std::chrono::seconds(10));
+  XDestroyWindow(d, source);
+  XSync(d, False);
+  return answer;
 }
 
 }  // namespace
@@ -537,6 +610,107 @@ TEST_F(BrelmonteProgramShellX11, TheMonitorProfileFileGoesWithTheNextOneAndWhenT
     EXPECT_TRUE(written().empty()) << width << "x" << height << ": " << written()[0];
     TearDown();
   }
+}
+
+TEST_F(BrelmonteProgramShellX11, NamesGivenInAShellAreTakenWhereItStandsAndWhatCannotOpenIsNamed) {
+  if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  // cards/photos with two frames, cards/more with three, cards/kodak with a
+  // raw of a kind the program does not read (the corpus's, else a file of
+  // that name: the kind goes by the name).
+  const std::string cards = home.Path() + "/cards", photos = home.Folder("cards/photos"),
+                    more = home.Folder("cards/more"), kodak = home.Folder("cards/kodak");
+  for (const std::string& f : {photos + "IMG_0001.CRW", photos + "IMG_0002.CRW", more + "IMG_0003.CRW",
+                               more + "IMG_0004.CRW", more + "IMG_0005.CRW"})
+    fs::create_hard_link(bundled, f);
+  const fs::path corpusKdc = fs::path(QON_TEST_CORPUS_DIR) / "KDC" / "digicam_corpus_P003908.KDC";
+  if (fs::exists(corpusKdc)) fs::copy_file(corpusKdc, kodak + "P003908.KDC");
+  else ASSERT_TRUE(apptest::WriteFile(kodak + "P003908.KDC", std::string(4096, 'k')));
+
+  // Each row: where the start stands, what it names, the count the main
+  // window shows after it and what the program says (on standard error);
+  // a first row starts the program, later rows are later starts that hand
+  // their names over to it, dropped rows drop the names on its window.
+  enum How { kFirst, kLater, kDropped };
+  struct Row {
+    const char* what;
+    How how;
+    std::string cwd;
+    std::vector<std::string> names;
+    std::string count, said;
+  };
+  const std::string missingName = cards + "/no-such-folder";
+  const std::string saidMissing = std::string(CDlgMainOpen::kMissingText) + "\n" + missingName;
+  const std::string saidKdc = std::string(CDlgMainOpen::kNotAnImageText) + "\n" + kodak + "P003908.KDC";
+  const Row rows[] = {
+      {"a folder named from its parent, with a slash", kFirst, cards, {"photos/"}, "   1/2", ""},
+      {"a folder handed over by its relative name", kLater, cards, {"more"}, "   1/3", ""},
+      {"a missing name handed over", kLater, cards, {"no-such-folder"}, "   1/3", saidMissing},
+      {"a raw of a kind not read handed over", kLater, kodak, {"./P003908.KDC"}, "   1/3", saidKdc},
+      {"a folder dropped", kDropped, "", {cards + "/photos"}, "   1/2", ""},
+      {"a raw of a kind not read dropped", kDropped, "", {kodak + "P003908.KDC"}, "   1/2", saidKdc},
+      {"the folder it stands in", kFirst, photos, {"."}, "   1/2", ""},
+      {"a missing name", kFirst, cards, {"no-such-folder"}, "", saidMissing},
+      {"a raw of a kind not read", kFirst, kodak, {"P003908.KDC"}, "", saidKdc},
+  };
+  std::unique_ptr<Started> app;
+  Window w = 0;
+  const auto close = [&] {
+    if (!app) return;
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+    app.reset();
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> args{QON_BRELMONTE_PROGRAM};
+    args.insert(args.end(), row.names.begin(), row.names.end());
+    // What the program said before this row (a first start says it anew).
+    const size_t before = row.how == kFirst ? 0 : Stderr().size();
+    if (row.how == kDropped) {
+      // On the middle of the preview area, in the root's coordinates.
+      const progtest::Box area = progtest::PreviewArea(progtest::WindowTree(display_, w));
+      ASSERT_FALSE(area.Empty());
+      int rx = 0, ry = 0;
+      Window child = 0;
+      XTranslateCoordinates(display_, w, DefaultRootWindow(display_), (area.left + area.right) / 2,
+                            (area.top + area.bottom) / 2, &rx, &ry, &child);
+      const XdndAnswer answer = DropFiles(display_, w, rx, ry, row.names);
+      EXPECT_TRUE(answer.accepted) << "at " << rx << "," << ry;
+      EXPECT_TRUE(answer.finished);
+    } else if (row.how == kFirst) {
+      close();
+      errPath = home.Path() + "/stderr" + std::to_string(n++) + ".txt";
+      app = std::make_unique<Started>(args, env, errPath, row.cwd);
+      ASSERT_TRUE(app->Running());
+      ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+      // The rows after it come once the window stands free, as a user
+      // meets it (the splash over it takes drops).
+      ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(10)));
+    } else {
+      const std::string said = home.Path() + "/later" + std::to_string(n++) + ".txt";
+      Started later(args, env, said, row.cwd);
+      ASSERT_TRUE(later.Running());
+      EXPECT_EQ(later.Wait(std::chrono::seconds(15)), 0) << apptest::ReadFile(said);
+      EXPECT_EQ(apptest::ReadFile(said), "");
+    }
+    EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, row.count); },
+                        std::chrono::seconds(20)))
+        << progtest::Title(server_->Display(), w) << "\n" << Stderr();
+    if (row.said.empty()) {
+      // Nothing said, not even after the frames are listed.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_EQ(Stderr().substr(before), "");
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return Stderr().substr(before) == "brelmonte: " + row.said + "\n"; },
+                          std::chrono::seconds(10)))
+          << Stderr().substr(before);
+    }
+  }
+  close();
 }
 
 #endif  // QON_HAVE_X11_BACKEND

@@ -3,6 +3,7 @@
 // handing its names to a running instance.
 #include "Brelmonte/CBrelmonteAppInstance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <mutex>
 #include <thread>
 
@@ -69,6 +71,46 @@ TEST(CBrelmonteAppInstance, BlockRoundTripsAndBadBlocksAreRefusedWhole) {
     EXPECT_EQ(Decode(c.block, &got), c.status);
     EXPECT_TRUE(got.empty());
   }
+}
+
+TEST(CBrelmonteAppInstance, NamesAreTakenAgainstTheStartFolderAndGoUpAsTheSystemDoes) {
+  // link -> a/b: "link/.." is a, as the system goes up from where the link
+  // leads (a name read lexically would give the scratch folder itself).
+  apptest::Scratch scratch;
+  const std::string top = scratch.Folder("top");
+  ASSERT_EQ(::mkdir((top + "a").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((top + "a/b").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((top + "a/c").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((top + "a/b").c_str(), (top + "link").c_str()), 0);
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(top.c_str(), real), nullptr);
+  const std::string base = std::string(top, 0, top.size() - 1);  // no final slash
+  struct Case {
+    std::string name, folder, want;
+  };
+  const Case cases[] = {
+      {"photos", "/s", "/s/photos"},
+      {"photos/", "/s/", "/s/photos"},
+      {"./photos", "/s", "/s/photos"},
+      {".", "/s/t", "/s/t"},
+      {"..", top + "a", real},
+      {"/..", "", "/"},
+      {"/abs//x/./y/", "/s", "/abs/x/y"},
+      {"/", "", "/"},
+      {"rel", "", ""},
+      {"rel", "not/absolute", ""},
+      {"", "/s", ""},
+      {"link/../c", base, std::string(real) + "/a/c"},
+      {"link/../c/./", top, std::string(real) + "/a/c"},
+      {"none/../x", base, base + "/none/../x"},
+      {std::string(PATH_MAX, 'n'), "/s", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Instance::AbsoluteName(c.name, c.folder), c.want) << c.name << " in " << c.folder;
+  // The system agrees where it can say: the same folder.
+  struct stat byName {}, byResult {};
+  ASSERT_EQ(::stat((top + "link/../c").c_str(), &byName), 0);
+  ASSERT_EQ(::stat(Instance::AbsoluteName("link/../c", top).c_str(), &byResult), 0);
+  EXPECT_EQ(byName.st_ino, byResult.st_ino);
 }
 
 // An in-process running instance with a recording receiver.
@@ -178,7 +220,7 @@ TEST(CBrelmonteAppInstance, AnotherUserIsRefused) {
 // Runs the program with the environment in folder cwd; its exit status
 // within the limit, -1 when it did not end.
 int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd,
-               std::chrono::milliseconds limit, std::chrono::milliseconds* took) {
+               std::chrono::milliseconds limit, std::chrono::milliseconds* took, const std::string& errPath = "") {
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -187,6 +229,7 @@ int RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  if (!errPath.empty()) posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const auto start = std::chrono::steady_clock::now();
   if (::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) return -2;
@@ -226,12 +269,32 @@ TEST(CBrelmonteAppInstance, TheProgramHandsItsAbsoluteNamesToTheRunningInstanceA
                                      "XDG_RUNTIME_DIR=" + run,        "XDG_DATA_HOME=" + home.Path() + "/data",
                                      "TMPDIR=" + home.Folder("tmp"),  "BRELMONTE_MESSAGES=stderr"};
   std::chrono::milliseconds took{0};
-  EXPECT_EQ(RunProgram({QON_BRELMONTE_PROGRAM, "IMG_1.CRW", "/abs/two.NEF"}, env, cwd, std::chrono::seconds(2), &took),
+  // Names as a shell user gives them, taken against the folder the start
+  // stands in.
+  EXPECT_EQ(RunProgram({QON_BRELMONTE_PROGRAM, "IMG_1.CRW", "/abs/two.NEF", "./sub/", "."}, env, cwd,
+                       std::chrono::seconds(2), &took),
             0);
   std::printf("hand-over took %lld ms\n", static_cast<long long>(took.count()));
+  const std::string here = cwd.substr(0, cwd.size() - 1);
+  {
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (std::vector<std::string>{here + "/IMG_1.CRW", "/abs/two.NEF", here + "/sub", here}));
+  }
+  // More than the running one takes in one block (300 names of 2000
+  // bytes, 4002 bytes each in the block): the names that fit go, the rest
+  // are counted on standard error.
+  std::vector<std::string> many{QON_BRELMONTE_PROGRAM};
+  for (int i = 0; i < 300; ++i) many.push_back("/" + std::to_string(1000 + i) + std::string(1995, 'n'));
+  const std::string err = home.Path() + "/stderr.txt";
+  EXPECT_EQ(RunProgram(many, env, cwd, std::chrono::seconds(5), &took, err), 0);
+  const size_t fit = (Instance::kMaxBlock - Instance::kHeaderSize - 2) / 4002;
   std::lock_guard<std::mutex> g(lock);
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0], (std::vector<std::string>{cwd + "IMG_1.CRW", "/abs/two.NEF"}));
+  ASSERT_EQ(received.size(), 2u);
+  ASSERT_EQ(received[1].size(), fit);
+  EXPECT_EQ(received[1].back(), many[fit]);
+  EXPECT_NE(apptest::ReadFile(err).find(std::to_string(300 - fit) + " of 300 names not handed"), std::string::npos)
+      << apptest::ReadFile(err);
 }
 
 // python3 as the running instance: holds the lock, answers -2 with 1, and

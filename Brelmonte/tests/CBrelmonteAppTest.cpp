@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
+
+#include "Brelmonte/CDlgMainOpen.h"
 #include "Brelmonte/QonInterface.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -69,14 +73,20 @@ TEST(CBrelmonteApp, StartsTheEngineShowsTheWindowAndEndsWithZeroWhenItCloses) {
   ClosingApp app;
   app.SetRegistryStore(&t.registry);
   EXPECT_EQ(app.Main({"brelmonte", "first.CRW", "-flag", "/abs/second.NEF"}), 0);
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
+  // The names as the start folder gives them; neither is there, and the
+  // one message says so, naming them.
+  char cwd[PATH_MAX];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  const std::string first = std::string(cwd == std::string("/") ? "" : cwd) + "/first.CRW";
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{std::string(CDlgMainOpen::kMissingText) + "\n" + first + "\n/abs/second.NEF"});
   EXPECT_TRUE(app.sawStore);
   EXPECT_EQ(app.readyAnswer, 1);
   // The main frame with the maker's address in its title and its toolbar.
   EXPECT_EQ(app.title, "MORVELIN Vantor 1.0\u3000(https://morvelin.example/)");
   EXPECT_TRUE(app.toolBarShown);
   EXPECT_TRUE(app.frameIsCurrent);
-  EXPECT_EQ(app.CommandLineFiles(), (std::vector<std::string>{"first.CRW", "/abs/second.NEF"}));
+  EXPECT_EQ(app.CommandLineFiles(), (std::vector<std::string>{first, "/abs/second.NEF"}));
   EXPECT_EQ(FolderWithSlash(app.GetInstallFolder()), std::string(QON_RESOURCES_DIR) + "/");
   EXPECT_EQ(app.GetVersionText(), "1.0.0.0");
   EXPECT_FALSE(app.TrimmingToolEnabled());

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -133,8 +134,12 @@ public:
 
 int32_t gAnswer = plat::kAnswerOk;
 std::vector<plat::MessageBoxRequest> gAsked;
+// The texts kept (a request's text lives only as long as the call).
+std::deque<std::string> gAskedTexts;
 int32_t Answer(const plat::MessageBoxRequest& r) {
+  gAskedTexts.emplace_back(r.text ? r.text : "");
   gAsked.push_back(r);
+  gAsked.back().text = gAskedTexts.back().c_str();
   return gAnswer;
 }
 
@@ -144,6 +149,7 @@ class CDlgMainSelectionDialog : public ::testing::Test {
 protected:
   void SetUp() override {
     gAsked.clear();
+    gAskedTexts.clear();
     plat::SetMessageBoxRequestHandler(&Answer);
   }
   void TearDown() override {
@@ -213,12 +219,14 @@ TEST_F(CDlgMainSelectionDialog, AFileThatCannotBeOpenedIsReportedOnceAndAFolderN
   missing.SetPath("/nonexistent/brelmonte/none.jpg");
   EXPECT_NE(d.SelectNewFile(missing, nullptr), 0);
   ASSERT_EQ(gAsked.size(), 1u);
-  EXPECT_STREQ(gAsked[0].text, "Fileの読込に失敗しました");
+  // It names the file.
+  EXPECT_STREQ(gAsked[0].text, "Fileの読込に失敗しました\n/nonexistent/brelmonte/none.jpg");
   gAsked.clear();
   QonYPathSpecDirA folder;
   folder.SetFolderText("/nonexistent/brelmonte-folder");
   d.SelectNewFolder(folder, 0);
-  for (const plat::MessageBoxRequest& r : gAsked) EXPECT_STRNE(r.text, "Fileの読込に失敗しました");
+  for (const plat::MessageBoxRequest& r : gAsked)
+    EXPECT_EQ(std::string(r.text).find("Fileの読込に失敗しました"), std::string::npos) << r.text;
   d.DestroyWindow();
   top.DestroyWindow();
 }
