@@ -277,7 +277,7 @@ int16_t QonEISInputBayerCRW::ReadFormatLine(QonZStorage*, void* buffer, int32_t,
   // not the picture: the file is damaged.
   auto failure = [&](uint32_t damage) -> int16_t {
     if (damage & QON_RAW_DAMAGE_STOPPED) return kCancelled;
-    return damage != 0 ? QonEBayerDamaged() : int16_t(0);
+    return damage != 0 ? int16_t(kBayerDamagedData) : int16_t(0);
   };
   // The next row and the decoder's damage after it.
   auto next = [&]() -> uint32_t {
