@@ -1,19 +1,6 @@
 // Texts of the Bayer inputs' refusals.
 #include "QonE/bayer/QonEBayerRefusal.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<bool> g_damageNoted{false};
-}  // namespace
-
-int16_t QonEBayerDamaged() {
-  g_damageNoted.store(true, std::memory_order_relaxed);
-  return kBayerDamagedData;
-}
-
-bool QonEBayerDamageNoted() { return g_damageNoted.load(std::memory_order_relaxed); }
-
 const char* QonEBayerRefusalText(int16_t status) {
   switch (status) {
     case kBayerRefusedFourColour:

@@ -51,12 +51,6 @@ enum QonEBayerRefusal : int16_t {
   kBayerDamagedDataOffset = -27124,
 };
 
-// kBayerDamagedData, noted process-wide as an input returns it: a chain that
-// runs the input on a thread of its own hands its consumer the thread's
-// stop status instead, and the caller asks here why the develop failed.
-int16_t QonEBayerDamaged();
-bool QonEBayerDamageNoted();
-
 // The text of a refusal, e.g. "this camera's four-colour sensor is not
 // supported"; null for any other status.
 const char* QonEBayerRefusalText(int16_t status);

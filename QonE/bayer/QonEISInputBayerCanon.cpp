@@ -277,7 +277,7 @@ int16_t QonEISInputBayerCRW::ReadFormatLine(QonZStorage*, void* buffer, int32_t,
   // not the picture: the file is damaged.
   auto failure = [&](uint32_t damage) -> int16_t {
     if (damage & QON_RAW_DAMAGE_STOPPED) return kCancelled;
-    return damage != 0 ? QonEBayerDamaged() : int16_t(0);
+    return damage != 0 ? int16_t(kBayerDamagedData) : int16_t(0);
   };
   // The next row and the decoder's damage after it.
   auto next = [&]() -> uint32_t {
@@ -374,6 +374,14 @@ bool QonEISInputBayerCanonRawTiff::FrameFits(int32_t outputMode) const {
   }
 }
 
+int16_t QonEISInputBayerCanonRawTiff::StreamDamage(bool decoded) const {
+  if (!decoded) return kBayerDamagedData;
+  QonBHJLosslessHaffmanDecoder* entropy = decoder_ ? decoder_->entropy : nullptr;
+  if (entropy == nullptr || entropy->RowIndex() < decoder_->info.height) return 0;
+  // A stream decoded in step with its codes ends where its end marker stands.
+  return entropy->BytesBeforeImageEnd() == 0 ? int16_t(0) : int16_t(kBayerDamagedData);
+}
+
 int16_t QonEISInputBayerCanonRawTiff::BeginRect(const QonZRect* rect, QonZProgress* progress) {
   const int16_t st = StartLossless(rect, progress, QON_LOSSLESS_HALVES);
   if (st != 0) return st;
@@ -391,14 +399,14 @@ int16_t QonEISInputBayerCanonRawTiff::ReadFormatLine(QonZStorage*, void* buffer,
   if (decoder_ == nullptr || lineBuffer_.GetData() == nullptr) return kFail;
   const int32_t width = imageRect->Width();
   while (nextLine_ < row) {
-    if (!decoder_->ReadRow(nullptr, 0, width)) return kFail;
+    if (const int16_t st = StreamDamage(decoder_->ReadRow(nullptr, 0, width))) return st;
     ++nextLine_;
   }
   if (nextLine_ != row) return kFail;
   const bool ok =
       decoder_->ReadRow(static_cast<uint16_t*>(buffer), currentRect->left - imageRect->left, currentRect->Width());
   ++nextLine_;
-  return ok ? 0 : kFail;
+  return StreamDamage(ok);
 }
 
 int16_t QonEISInputBayerCanonRawTiff::EndRect() {
@@ -474,7 +482,8 @@ int16_t QonEISInputBayerCR2::BeginRect(const QonZRect* rect, QonZProgress* progr
     QonZTccb* frame = CreateEngineTccb(2);
     if (frame == nullptr) return fail(kFail);
     frame_.SetLocked(frame);
-    if (!DecodeFrame(frame)) return fail(-2);
+    if (!DecodeFrame(frame)) return fail(kBayerDamagedData);
+    if (const int16_t damage = StreamDamage(true)) return fail(damage);
   }
   // The lines the storage input serves: the requested rectangle clipped to
   // the raw one.

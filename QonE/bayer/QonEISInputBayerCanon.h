@@ -112,6 +112,12 @@ protected:
   int16_t StartLossless(const QonZRect* rect, QonZProgress* progress, int32_t outputMode);
   // Whether the started frame fills the raw rectangle in the output mode.
   bool FrameFits(int32_t outputMode) const;
+  // After a decode of the stream: 0 while rows are left, or once every row
+  // of the frame is decoded and the codes ended at the end marker;
+  // kBayerDamagedData when the decode failed (a code no table holds, a
+  // marker inside the codes, the data cut short) or the codes ended away
+  // from the marker.
+  int16_t StreamDamage(bool decoded) const;
   void DropDecoder();
 
   QonBHJLossLessDecoder* decoder_ = nullptr;

@@ -257,7 +257,7 @@ int16_t QonEISInputBayerDCR::ReadFormatLine(QonZStorage* storage, void* buffer, 
   // file's: the line fails instead of serving them.
   auto failure = [&](int16_t st) -> int16_t {
     if (st == QON_RAW_STATUS_STOPPED || (d->GetDamage() & QON_RAW_DAMAGE_STOPPED)) return kCancelled;
-    return st != 0 || d->GetDamage() != 0 ? QonEBayerDamaged() : int16_t(0);
+    return st != 0 || d->GetDamage() != 0 ? int16_t(kBayerDamagedData) : int16_t(0);
   };
   while (nextLine_ < y) {
     if (const int16_t st = failure(d->ReadLine(decoded))) return st;

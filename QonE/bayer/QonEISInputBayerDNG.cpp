@@ -868,9 +868,9 @@ int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Til
   try {
     for (int32_t y = 0; y < frameHeight && at < wanted; ++y) {
       const uint32_t* rows[4] = {};
-      if (!decoder.entropy->DecodeRow(rows)) return QonEBayerDamaged();
+      if (!decoder.entropy->DecodeRow(rows)) return kBayerDamagedData;
       for (int32_t c = 0; c < components; ++c)
-        if (rows[c] == nullptr) return QonEBayerDamaged();
+        if (rows[c] == nullptr) return kBayerDamagedData;
       // The frame's samples run column by column, components together, and
       // fill the tile row by row.
       const int64_t take = std::min<int64_t>(rowSamples, wanted - at);
@@ -890,16 +890,16 @@ int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Til
       }
       at += take;
     }
-    if (values >> (decoder.info.samplePrecision - shift)) return QonEBayerDamaged();
+    if (values >> (decoder.info.samplePrecision - shift)) return kBayerDamagedData;
     // A stream decoded in step with its codes ends at its end-of-image
     // marker, and that marker at the tile's end.
     if (at == rowSamples * frameHeight) {
       const int64_t before = decoder.entropy->BytesBeforeImageEnd();
       if (before < 0 || before > kBeforeImageEndSlack || decoder.entropy->reader->Buffered() > kAfterImageEndSlack)
-        return QonEBayerDamaged();
+        return kBayerDamagedData;
     }
   } catch (const QonBHError&) {
-    return QonEBayerDamaged();
+    return kBayerDamagedData;
   }
   decoder.Detach();
   return 0;

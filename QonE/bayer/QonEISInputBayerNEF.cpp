@@ -341,7 +341,7 @@ int16_t QonEISInputBayerNEF::ReadFormatLine(QonZStorage* storage, void* buffer, 
         if (st != 0) return st == QON_RAW_STATUS_STOPPED ? kCancelled : st;
         // Rows decoded past the data's end or through a code no table
         // owns are not the picture: the file is damaged.
-        if (d->GetDamage() != 0) return QonEBayerDamaged();
+        if (d->GetDamage() != 0) return kBayerDamagedData;
         ++decodedLines_;
       }
       std::memcpy(out, decoded + x0, size_t(n) * 2);

@@ -67,6 +67,7 @@ int16_t QonEISThread::BeginRect(const QonZRect* rect, QonZProgress* progress) {
     consumerWants_.store(0, std::memory_order_relaxed);
     producerWants_.store(0, std::memory_order_relaxed);
     st = fifo_.Allocate(depth, static_cast<int32_t>(bytes));
+    sourceFailure_.store(0, std::memory_order_relaxed);
   }
   if (st == 0 && !IsRunning()) {
     lowered_.store(0, std::memory_order_relaxed);
@@ -122,6 +123,9 @@ int16_t QonEISThread::DoJob() {
     }
     st = QonEImageServerFilter::ReadLine(buffer);
     if (st != 0) {
+      // The consumer is answered the source's own status, not the FIFO's
+      // stop: it says why (a cancel, a damaged file).
+      sourceFailure_.store(st, std::memory_order_release);
       fifo_.Put(nullptr);
       lineReady_.Release();
       break;
@@ -154,7 +158,8 @@ int16_t QonEISThread::ReadLine(void* line) {
     const int16_t st = fifo_.Check(1);
     if (st != 0 && st != 1) {
       if (filled > 0) break;
-      return st;
+      const int16_t failure = sourceFailure_.load(std::memory_order_acquire);
+      return st == QonZFIFOPixelLine::kStopped && failure != 0 ? failure : st;
     }
     // Empty: waits for a batch of lines (no more than are left to make),
     // asking again after each wait (a request the producer took may have

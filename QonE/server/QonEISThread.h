@@ -12,7 +12,8 @@
 // until the other side has made or freed that many.
 // The FIFO status is the stop signal both ways: an early EndRect stops the
 // producer at its next buffer request; a source failure stops the FIFO, and
-// the consumer receives 0xB5C8 once the lines made before it are read.
+// the consumer receives the source's status once the lines made before it
+// are read (0xB5C8 when the FIFO stopped without one).
 //
 // The caller's progress object is attached to this node at every BeginRect
 // (the source runs without one), one step per delivered line; ReadLine
@@ -81,6 +82,8 @@ private:
   uint8_t quitThreadAtEnd_ = 0;
   int32_t lineBytes_ = 0;
   std::atomic<uint8_t> lowered_{0};
+  // The status the source failed with in this rectangle; 0 while none.
+  std::atomic<int16_t> sourceFailure_{0};
   // A side that waits says how many lines (consumer) or free buffers
   // (producer) it waits for; the other side releases its semaphore once that
   // many are there, when the FIFO stops and at the end of the job. Waking

@@ -521,12 +521,10 @@ int Develop(int argc, char** argv) {
     st = record.WriteDevelopedImage(outPath, environment, nullptr, &progress, nullptr);
     if (g_stopSignal) return -1;
     if (st != 0) {
-      // A refusal of the raw input names what the file lacks.
+      // A refusal of the raw input (damage met in the coded data too) comes
+      // up the chain as the develop's status and names what the file lacks.
       const char* why = QonEBayerRefusalText(st);
       if (why) return Fail(raw, why, st);
-      // The raw input met damage in the coded data; the chain may have
-      // handed up another status for it.
-      if (QonEBayerDamageNoted()) return Fail(raw, QonEBayerRefusalText(kBayerDamagedData), st);
       if (st == QON_G_ERR_NO_CAMERA_DEFAULTS || st == QON_G_ERR_NO_DEFAULTS)
         return Fail(raw, "no develop parameters for " + CameraOf(record), st);
       return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));

@@ -490,18 +490,40 @@ TEST_F(QonEISInputBayerCanonRawTiff, LinesOnlyMoveForward) {
 
 TEST_F(QonEISInputBayerCanonRawTiff, TruncatedStreamFailsTheLine) {
   // The stream ends the file: cut in its middle, the decoder runs out of
-  // data and the line it reaches fails instead of serving made-up samples.
+  // data and the line it reaches fails as damage instead of serving made-up
+  // samples; codes that end away from the end marker (bytes the codes do
+  // not take before it) fail the last line.
   const std::string path = Make("cut.tif", "--model 0x80000999 --kind tiff --frame 64,64");
-  std::vector<uint8_t> bytes = qontest::ReadAll(path);
-  bytes.resize(bytes.size() - bytes.size() / 4);
-  qon_rawtest::WriteAllBytes(path, bytes);
-  ::QonEISInputBayerCanonRawTiff in;
-  ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
-  int16_t st = 0;
-  const std::vector<uint16_t> got = WholeFrame(&in, &st);
-  EXPECT_EQ(st, -1);
-  EXPECT_LT(got.size(), size_t(64 * 64));
-  EXPECT_GT(got.size(), size_t(0));
+  const std::vector<uint8_t> intact = qontest::ReadAll(path);
+  ASSERT_GT(intact.size(), 2u);
+  ASSERT_EQ(intact[intact.size() - 2], 0xFF);
+  ASSERT_EQ(intact[intact.size() - 1], 0xD9);
+  struct Case {
+    const char* name;
+    bool cut;
+    size_t lines;  // samples served at least before the failure
+  };
+  for (const Case& c : {Case{"cut by a quarter", true, 0}, Case{"bytes before the end marker", false, 64 * 62}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = intact;
+    if (c.cut) {
+      bytes.resize(bytes.size() - bytes.size() / 4);
+    } else {
+      bytes.insert(bytes.end() - 2, {0x12, 0x34, 0x56, 0x78});
+    }
+    qon_rawtest::WriteAllBytes(path, bytes);
+    ::QonEISInputBayerCanonRawTiff in;
+    ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
+    int16_t st = 0;
+    const std::vector<uint16_t> got = WholeFrame(&in, &st);
+    EXPECT_EQ(st, kBayerDamagedData);
+    EXPECT_LT(got.size(), size_t(64 * 64));
+    if (c.cut) {
+      EXPECT_GT(got.size(), size_t(0));
+    } else {
+      EXPECT_GE(got.size(), c.lines);
+    }
+  }
 }
 
 TEST_F(QonEISInputBayerCR2, UnslicedFrameAndColourData) {

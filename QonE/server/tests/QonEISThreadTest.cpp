@@ -117,7 +117,8 @@ TEST(QonEISThread, SourceFailureReachesTheConsumerAtItsRow) {
         n.source->Row(y, 0, 12, expected.data());
         ASSERT_TRUE(line == expected);
       }
-      EXPECT_EQ(n.pipe->ReadLine(line.data()), static_cast<int16_t>(0xB5C8)) << k << " " << slowConsumer;
+      // The source's own status, not the FIFO's stop.
+      EXPECT_EQ(n.pipe->ReadLine(line.data()), -1) << k << " " << slowConsumer;
       n.pipe->EndRect();
       EXPECT_FALSE(n.pipe->IsRunning());
     }

@@ -255,6 +255,9 @@ int16_t QonZDecompressorCanon::ReadLine(uint16_t* row, int32_t width, int32_t he
     if (lowBits_) AddLowBits();
     if (bits_.Overran()) {
       damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
+    } else if (bits_.LeftAfterMarker() > QON_RAW_END_SLACK) {
+      // A marker inside the coded data, where only byte-stuffed 0xFF stand.
+      damage_ |= QON_RAW_DAMAGE_MARKER;
     } else if (rowCounter_ + 8 >= height_ && bits_.LeftOfLength() > QON_RAW_END_SLACK &&
                !bits_.RestIsPadding()) {
       // The last rows' codes end far short of the data's length.

@@ -50,9 +50,12 @@ int16_t QonZDecompressorNikon::ReadLine(uint16_t* row, int32_t width) {
   int32_t curveLength = curve_ ? curve_->curveLength : 0;
   if (curveLength < 1) curve = nullptr;
   uint32_t* vertical = vertical_ + 2 * (rowCounter_ & 1);
-  // Every value of the row or-ed together: a 12-bit sample never sets a
-  // higher bit (a negative one sets them all).
-  uint32_t values = 0;
+  // The row's largest value, taken unsigned so that a negative one counts
+  // as the largest: a sample of undamaged data is a 12-bit value and, where
+  // a curve maps it, an index into the curve (the camera quantised the
+  // sensor's value to one of the curve's entries).
+  uint32_t largest = 0;
+  const uint32_t limit = curve ? uint32_t(std::min(curveLength, 4096)) : 4096u;
   for (int32_t col = 0; col < width; ++col) {
     // Once the data have ended the rest of the image is zeros: nothing is
     // decoded from the padding. A stop request ends the row undecoded.
@@ -80,13 +83,13 @@ int16_t QonZDecompressorNikon::ReadLine(uint16_t* row, int32_t width) {
     } else {
       horizontal_[col & 1] += diff;
     }
-    values |= horizontal_[col & 1];
+    largest = std::max(largest, horizontal_[col & 1]);
     int32_t v = std::max(int32_t(horizontal_[col & 1]), 0);
     row[col] = curve ? curve[std::min(v, curveLength - 1)] : uint16_t(uint32_t(v) * 4);
   }
   if (bits_.Overran()) {
     damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
-  } else if (values >> 12) {
+  } else if (largest >= limit) {
     damage_ |= QON_RAW_DAMAGE_IMPOSSIBLE;
   } else if (rowCounter_ + 1 == rows_ && bits_.LeftOfLength() > QON_RAW_END_SLACK &&
                !bits_.RestIsPadding()) {

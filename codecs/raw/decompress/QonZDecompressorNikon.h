@@ -8,7 +8,7 @@
 // The caller owns the storage and stands it at the first byte of the data
 // before Begin. Rows come out whatever the data hold: GetDamage says
 // afterwards whether the data ran out or held what no camera writes (a
-// value outside 0..4095).
+// value outside 0..4095, or past the end of the curve).
 #pragma once
 
 #include <cstddef>

@@ -50,6 +50,7 @@ public:
     bits_ = 0;
     count_ = 0;
     padBits_ = 0;
+    markerLeft_ = -1;
     ended_ = storage == nullptr || readBuffer_.GetData() == nullptr;
   }
 
@@ -79,7 +80,13 @@ public:
     while (count_ <= 56) {
       uint8_t b = NextByte();
       if (ended_) padBits_ += 8;
-      if (kStuffed && b == 0xFF) NextByte();
+      if (kStuffed && b == 0xFF) {
+        // A 0xFF of the data is stuffed with a zero byte, and fill bytes
+        // are 0xFF too; any other byte after it makes a marker. The first
+        // one's place is kept.
+        const uint8_t after = NextByte();
+        if (after != 0 && after != 0xFF && !ended_ && markerLeft_ < 0) markerLeft_ = left_ + (have_ - pos_);
+      }
       bits_ |= uint64_t(b) << (56 - count_);
       count_ += 8;
     }
@@ -98,6 +105,12 @@ public:
   // Bytes of a stream of given length left after the next bit to take; -1
   // without a length.
   int64_t LeftOfLength() const { return left_ < 0 ? -1 : left_ + (have_ - pos_) + HeldBytes(); }
+
+  // Stuffed streams: bytes of a stream of given length left after the first
+  // marker met (0xFF and a byte other than 0x00 and 0xFF), or -1 when none was met or
+  // the stream has no length. Undamaged data meet only their end marker, at
+  // their end.
+  int64_t LeftAfterMarker() const { return left_ < 0 ? -1 : markerLeft_; }
 
   // Reads the rest of the data past the bits held: true when every byte of
   // it is 0x00 or 0xFF (padding and fill bytes, not codes the decoder lost
@@ -125,6 +138,7 @@ private:
   int32_t count_ = 0;
   int64_t padBits_ = 0;
   int64_t left_ = -1;   // bytes of the stream not yet loaded; -1 without a length
+  int64_t markerLeft_ = -1;
   bool ended_ = true;
 };
 

@@ -20,12 +20,16 @@ constexpr uint32_t QON_RAW_DAMAGE_NO_MEMORY = 0x08;
 constexpr uint32_t QON_RAW_DAMAGE_STOPPED = 0x10;
 
 // A value undamaged data cannot hold: outside the range of the sensor's
-// samples.
+// samples or past the end of the curve that maps them.
 constexpr uint32_t QON_RAW_DAMAGE_IMPOSSIBLE = 0x20;
 // The last row's codes ended far short of the data's length, with more
 // than padding bytes (0x00, 0xFF) after them (the stream was decoded out of step with
 // its codes).
 constexpr uint32_t QON_RAW_DAMAGE_ENDED_SHORT = 0x40;
+
+// A byte-stuffed stream holds a marker (0xFF and a byte other than 0x00
+// and 0xFF) before its end.
+constexpr uint32_t QON_RAW_DAMAGE_MARKER = 0x80;
 
 // Bytes a stream of known length may leave after its last code: a camera
 // pads the data to a word or a block (undamaged files end 1 to 3 bytes

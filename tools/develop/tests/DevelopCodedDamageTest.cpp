@@ -119,6 +119,36 @@ protected:
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
+  // Develops every case's bytes, four at a time: each run's answer and
+  // whether it left its output.
+  void DevelopAll(const std::vector<Case>& cases, std::vector<ChildRun>* runs, std::vector<bool>* wrote) {
+    runs->assign(cases.size(), ChildRun());
+    wrote->assign(cases.size(), false);
+    const size_t kParallel = 4;
+    for (size_t first = 0; first < cases.size(); first += kParallel) {
+      std::vector<std::future<void>> running;
+      for (size_t i = first; i < std::min(cases.size(), first + kParallel); ++i)
+        running.push_back(std::async(std::launch::async, [&, i] {
+          const std::string raw = root_ + "/case" + std::to_string(i) + cases[i].extension;
+          const std::string out = root_ + "/out" + std::to_string(i) + ".jpg";
+          WriteBytes(raw, cases[i].bytes);
+          RunOptions o;
+          o.tmpdir = root_ + "/tmp";
+          o.limitSeconds = kSanitized ? 120 : 30;
+          (*runs)[i] = Develop(raw, out, o);
+          (*wrote)[i] = fs::exists(out);
+          fs::remove(raw);
+        }));
+      for (auto& r : running) r.get();
+    }
+  }
+  // A develop refused as damaged, with nothing written.
+  static void ExpectRefusedAsDamaged(const ChildRun& run, bool wrote) {
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.exit, 1) << run.err;
+    EXPECT_NE(run.err.find("the raw data is damaged or cut short"), std::string::npos) << run.err;
+    EXPECT_FALSE(wrote) << "a refused develop left its output";
+  }
   std::string root_;
 };
 
@@ -157,36 +187,65 @@ TEST_F(DevelopCodedDamage, DamageInsideTheCodedDataIsRefusedAsDamaged) {
                          Damaged(d, s, kind, where), src.file.extension().string()});
   }
   if (sources.size() < 4) std::printf("corpus raws missing in %s: only the sample was damaged\n", corpus.c_str());
-  std::vector<ChildRun> runs(cases.size());
-  std::vector<bool> wrote(cases.size());
-  const size_t kParallel = 4;
-  for (size_t first = 0; first < cases.size(); first += kParallel) {
-    std::vector<std::future<void>> running;
-    for (size_t i = first; i < std::min(cases.size(), first + kParallel); ++i)
-      running.push_back(std::async(std::launch::async, [&, i] {
-        const std::string raw = root_ + "/case" + std::to_string(i) + cases[i].extension;
-        const std::string out = root_ + "/out" + std::to_string(i) + ".jpg";
-        WriteBytes(raw, cases[i].bytes);
-        RunOptions o;
-        o.tmpdir = root_ + "/tmp";
-        o.limitSeconds = kSanitized ? 120 : 30;
-        runs[i] = Develop(raw, out, o);
-        wrote[i] = fs::exists(out);
-        fs::remove(raw);
-      }));
-    for (auto& r : running) r.get();
-  }
+  std::vector<ChildRun> runs;
+  std::vector<bool> wrote;
+  DevelopAll(cases, &runs, &wrote);
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    EXPECT_TRUE(runs[i].exited) << "signal " << runs[i].signal;
     if (cases[i].name.ends_with(": undamaged")) {
+      EXPECT_TRUE(runs[i].exited) << "signal " << runs[i].signal;
       EXPECT_EQ(runs[i].exit, 0) << runs[i].err;
       EXPECT_TRUE(wrote[i]);
       continue;
     }
-    EXPECT_EQ(runs[i].exit, 1) << runs[i].err;
-    EXPECT_NE(runs[i].err.find("the raw data is damaged or cut short"), std::string::npos) << runs[i].err;
-    EXPECT_FALSE(wrote[i]) << "a refused develop left its output";
+    ExpectRefusedAsDamaged(runs[i], wrote[i]);
+  }
+}
+
+TEST_F(DevelopCodedDamage, SingleChangedBytesInsideTheCodedDataAreRefused) {
+  // One byte changed at a fixed place inside the coded data of the sample
+  // and of the corpus raws, each a place where the picture came out wrong
+  // with exit 0 or would decode differently from the file as written: a NEF
+  // value that runs past its curve, a CRW code or marker out of step, a DNG
+  // tile whose codes end away from its end marker.
+  struct Row {
+    const char* file;  // in the corpus; null: the sample
+    size_t at;         // the byte, inside the coded stream
+    uint8_t value;
+  };
+  const Row kRows[] = {
+      {nullptr, 1804599, 179},  // a CRW code out of step
+      {nullptr, 2281582, 117},
+      {nullptr, 1500001, 255},  // a marker inside the codes
+      {"NEF/immich-edit_Nikon_D2H_lossy.nef", 1646017, 125},  // the lower half magenta
+      {"NEF/immich-edit_Nikon_D2H_lossy.nef", 2426774, 184},
+      {"NEF/immich-edit_Nikon_D2H_lossy.nef", 2841764, 50},
+      {"NEF/immich-edit_Nikon_D2H_lossy.nef", 2381703, 218},
+      {"DNG/twelvemonkeys_test_BMPCC.dng", 57055, 167},
+      {"DNG/twelvemonkeys_test_BMPCC.dng", 338987, 238},
+      {"DNG/twelvemonkeys_test_BMPCC.dng", 591019, 132},
+  };
+  std::vector<Case> cases;
+  for (const Row& row : kRows) {
+    const fs::path file = row.file ? fs::path(QON_TEST_CORPUS_DIR) / row.file : fs::path(QON_SAMPLE_RAW);
+    std::vector<uint8_t> d = ReadBytes(file);
+    if (d.empty()) continue;
+    const Stream s = row.file && fs::path(row.file).extension() != ".CRW" ? TiffStream(d) : CrwStream(d);
+    ASSERT_GE(row.at, s.at) << file;
+    ASSERT_LT(row.at, s.at + s.bytes) << file;
+    ASSERT_NE(d[row.at], row.value) << file;
+    d[row.at] = row.value;
+    cases.push_back({file.filename().string() + ": byte " + std::to_string(row.at) + " = " +
+                         std::to_string(row.value),
+                     std::move(d), file.extension().string()});
+  }
+  if (cases.size() < std::size(kRows)) std::printf("corpus raws missing in %s\n", QON_TEST_CORPUS_DIR);
+  std::vector<ChildRun> runs;
+  std::vector<bool> wrote;
+  DevelopAll(cases, &runs, &wrote);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ExpectRefusedAsDamaged(runs[i], wrote[i]);
   }
 }
 

@@ -103,6 +103,37 @@ TEST(QonZDecompressorCanon, TheRecordsEndBoundsTheStreamAndValuesStayInTenBits) 
   }
 }
 
+TEST(QonZDecompressorCanon, AMarkerOnlyEndsTheCodes) {
+  // The camera ends the codes with an end marker (0xFF 0xD9); the same two
+  // bytes written over codes inside the stream are damage.
+  CrwFile f = MakeCrw(128, 24, 1, true, 5);
+  const std::vector<uint8_t> intact = qon_rawtest::WriteCrw(f);
+  const size_t codesStart = qon_rawtest::kCrwHeapStart + size_t(qon_rawtest::kCrwDataOffset) + 128 * 24 / 4;
+  const size_t codesEnd = codesStart + qon_rawtest::EncodeCrwData(f.values, 128, 24, 1).size();
+  struct Case {
+    const char* name;
+    size_t at;
+    uint32_t damage;
+  };
+  const Case cases[] = {
+      {"after the codes", codesEnd, 0},
+      {"inside the codes", codesStart + (codesEnd - codesStart) / 2, QON_RAW_DAMAGE_MARKER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = intact;
+    file[c.at] = 0xFF;
+    file[c.at + 1] = 0xD9;
+    uint32_t damage = 7;
+    const std::vector<uint16_t> out = Decode(file, 128, 24, 1, 0, &damage, nullptr, int64_t(codesEnd) + 2);
+    EXPECT_EQ(damage & QON_RAW_DAMAGE_MARKER, c.damage);
+    if (c.damage == 0) {
+      EXPECT_EQ(damage, 0u);
+      EXPECT_EQ(out, Expected(f));
+    }
+  }
+}
+
 TEST(QonZDecompressorCanon, MatchesDcrawAndLibRawForEveryTableSet) {
   bool dcraw = qon_rawtest::HaveTool("dcraw"), libraw = qon_rawtest::HaveTool("unprocessed_raw");
   qon_test::TempFolder tmp;

@@ -114,20 +114,43 @@ TEST(QonZDecompressorNikon, WithoutCurveSeedsAreIgnoredAndValuesScaled) {
   EXPECT_EQ(DecodeStream(data, 34, 6, &noCurve), expected);
 }
 
+// A curve of 100 entries (1000 + i) and its parameter block with the seeds.
+struct HundredEntryCurve {
+  explicit HundredEntryCurve(const int32_t seeds[4]) {
+    for (int i = 0; i < 100; ++i) curve.push_back(uint16_t(1000 + i));
+    std::copy(seeds, seeds + 4, p.seeds);
+    p.curve = curve.data();
+    p.curveLength = 100;
+  }
+  std::vector<uint16_t> curve;
+  NefDecodeParam p;
+};
+
 TEST(QonZDecompressorNikon, CurveEndsClampNegativeAndLargeValues) {
   // Values below 0 give entry 0, values at or past the curve length the last.
   std::vector<int32_t> values = {-5, 3, 7, 200, 99, 100, -1, 0, 12, 400, 50, 1};
   int32_t seeds[4] = {10, 20, 30, 40};
   std::vector<uint8_t> data = qon_rawtest::EncodeNefData(values, 6, 2, seeds);
-  std::vector<uint16_t> curve;
-  for (int i = 0; i < 100; ++i) curve.push_back(uint16_t(1000 + i));
-  NefDecodeParam p;
-  std::copy(seeds, seeds + 4, p.seeds);
-  p.curve = curve.data();
-  p.curveLength = 100;
+  const HundredEntryCurve c(seeds);
+  const std::vector<uint16_t>& curve = c.curve;
+  const NefDecodeParam& p = c.p;
   std::vector<uint16_t> expected;
   for (int32_t v : values) expected.push_back(curve[size_t(std::clamp(v, 0, 99))]);
   EXPECT_EQ(DecodeStream(data, 6, 2, &p), expected);
+}
+
+TEST(QonZDecompressorNikon, ValuesPastTheCurveAreDamage) {
+  // The camera quantises every sample to an entry of its curve: a value
+  // past the curve's end (still 12-bit) comes only from damaged data.
+  const int32_t seeds[4] = {10, 20, 30, 40};
+  const HundredEntryCurve c(seeds);
+  for (int32_t top : {99, 100, 700}) {
+    SCOPED_TRACE(top);
+    const std::vector<int32_t> values = {3, 7, 50, top, 99, 0, 12, 40, 50, 1};
+    uint32_t damage = 7;
+    DecodeStream(qon_rawtest::EncodeNefData(values, 5, 2, seeds), 5, 2, &c.p, &damage);
+    EXPECT_EQ(damage, top < 100 ? 0u : QON_RAW_DAMAGE_IMPOSSIBLE);
+  }
 }
 
 TEST(QonZDecompressorNikon, EmptyRowStillSwitchesThePredictorPair) {
