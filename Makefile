@@ -88,12 +88,13 @@ bench-develop:
 	cmake --build build -j $(JOBS) --target develop
 	tools/develop/bench build/tools/develop/develop $(SAMPLE)
 
-# The browser's thumbnail times on 200 corpus raws (Xvfb; prints figures).
+# The browser's thumbnail times on 200 corpus raws and the CPU of opening
+# 200 frames uncached and cached (Xvfb; prints figures).
 bench-thumbnails:
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build -j $(JOBS) --target qon_app_tests
 	build/Brelmonte/qon_app_tests --gtest_also_run_disabled_tests \
-	  --gtest_filter='BrelmonteProgramBrowserX11.DISABLED_ThumbnailTimesOnTwoHundredRaws'
+	  --gtest_filter='BrelmonteProgramBrowserX11.DISABLED_ThumbnailTimesOnTwoHundredRaws:BrelmonteProgramLargeFolderX11.DISABLED_CpuOfOpeningTwoHundredFrames/Wide'
 
 clean:
 	rm -rf build build-asan build-asan-ci build-tsan build-fuzz

@@ -986,8 +986,15 @@ protected:
   // Render queue: the list and the flags under renderLock_.
   std::vector<BrelmonteFileData*> renderList_;
   std::unique_ptr<BrelmonteThumbnailPool> pool_;
-  // Plans the pool's work: the visible cells, then the rest of the order.
+  // Plans the pool's work: the visible cells, then the rest of the order;
+  // the records beyond those the pool keeps let their images go.
   void PlanBackgroundThumbnails();
+  // The frames not among the nearest (the view's first) drop their
+  // thumbnails and captions, those beyond the first `developed` of them
+  // their developed renderings; the current frame and those the preview
+  // cache keeps are left alone. Each frame shown kept them before, so that
+  // paging through a folder held every page's pictures.
+  void ReleaseImagesFarFromView(const std::vector<BrelmonteFileData*>& nearest, size_t developed);
   uint8_t renderLock_ = 0;
   uint8_t busy_ = 0;
   uint8_t exit_ = 0;

@@ -466,7 +466,7 @@ void BrelmonteMain::StartBackgroundThumbnails() {
 }
 
 void BrelmonteMain::PlanBackgroundThumbnails() {
-  if (!pool_ || !IsListType(displayType_) || layerCreationSuspended_) return;
+  if (!IsListType(displayType_) || layerCreationSuspended_) return;
   const int32_t size = GetDisplayOrderCount(displayType_);
   const int32_t s = std::clamp(GetStartListIndex(displayType_), 0, std::max(0, size - 1));
   const int32_t visible = std::clamp(GetVisibleKomaCount(displayType_), 0, std::max(0, size - s));
@@ -480,11 +480,34 @@ void BrelmonteMain::PlanBackgroundThumbnails() {
     if (s + visible + j < size) order.push_back(GetListData(s + visible + j, displayType_));
     if (s - 1 - j >= 0 && int32_t(order.size()) < most) order.push_back(GetListData(s - 1 - j, displayType_));
   }
+  const size_t developed = BrelmonteThumbnailPool::DevelopedFor(visible);
+  ReleaseImagesFarFromView(order, developed);
+  if (!pool_) return;
   // The empty cells on screen, which the render thread will ask for.
   std::vector<int32_t> screen;
   for (int32_t k = 0; k < visible; ++k)
     if (order[size_t(k)] != nullptr && !CellHasContent(k)) screen.push_back(order[size_t(k)]->RecordId);
-  pool_->Plan(order, screen, BrelmonteThumbnailPool::DevelopedFor(visible));
+  pool_->Plan(order, screen, developed);
+}
+
+void BrelmonteMain::ReleaseImagesFarFromView(const std::vector<BrelmonteFileData*>& nearest, size_t developed) {
+  // 1: the thumbnail and caption stay, 2: the developed rendering too.
+  std::vector<uint8_t> keep(size_t(std::max(0, files_.GetCount())), 0);
+  for (size_t k = 0; k < nearest.size(); ++k) {
+    const BrelmonteFileData* r = nearest[k];
+    if (r != nullptr && r->fileIndex >= 0 && size_t(r->fileIndex) < keep.size())
+      keep[size_t(r->fileIndex)] = k < developed ? 2 : 1;
+  }
+  for (size_t i = 0; i < keep.size(); ++i) {
+    BrelmonteFileData* r = files_.records[i];
+    // The frame the photographer works on, and those the preview cache
+    // holds, keep what they have.
+    if (r == nullptr || int32_t(i) == current_ || r->keepsImages != 0 || keep[i] == 2) continue;
+    r->ReleaseImageCache(QonGFileData::kDevelopedThumbnail);
+    if (keep[i] == 1) continue;
+    r->ReleaseImageCache(QonGFileData::kThumbnail);
+    r->captionText.SetLocked(nullptr);
+  }
 }
 
 void BrelmonteMain::UpdateThreadJobPriprity() {

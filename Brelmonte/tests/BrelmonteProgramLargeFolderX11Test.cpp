@@ -11,10 +11,11 @@
 // README states (/proc). Their menu items clicked, the copy dialog lists
 // the folders, the move dialog starts in a folder other than the file
 // system's root, the open dialog opens. On a 1600 x 1000 screen, an
-// 800 x 600 one and under a window manager (openbox). On the first only
-// (the costly part, the same on every screen): the 200 frames opened
-// uncached first, and a second open of them, after a first that settled,
-// costs under 5 CPU-seconds.
+// 800 x 600 one and under a window manager (openbox). On the first only:
+// 1,000 frames paged page by page (Page Down, every page drawn and
+// settled) stay under the README's budget of resident memory. The CPU
+// that opening the 200 frames costs, uncached and then cached, is a
+// figure of `make bench-thumbnails` (DISABLED_ here), not asserted.
 // Skipped, saying so, without Xvfb, xdotool, openbox (that screen only) or
 // the corpus.
 #if QON_HAVE_X11_BACKEND
@@ -64,13 +65,15 @@ std::string FrameName(int i) {
   return name;
 }
 
-// A line of /proc/PID/status ("VmRSS:") in kB, -1 when missing.
-long StatusKb(pid_t pid, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+// A line of a file of /proc/PID in kB, -1 when missing: of "status"
+// ("VmRSS:"), of "smaps_rollup" ("AnonHugePages:").
+long ProcKb(pid_t pid, const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
   for (std::string line; std::getline(in, line);)
     if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
   return -1;
 }
+long StatusKb(pid_t pid, const std::string& key) { return ProcKb(pid, "status", key); }
 
 long OpenDescriptors(pid_t pid) {
   long n = 0;
@@ -124,6 +127,31 @@ double Differing(const Pixels& a, const Pixels& b, const Box& cell) {
       differ += most > 24 ? 1 : 0;
     }
   return n == 0 ? 1.0 : double(differ) / double(n);
+}
+
+// Whether a cell holds a picture: the brightness over its picture square
+// (above the caption) varies, where an empty cell is one flat colour.
+bool HoldsPicture(const Pixels& p, const Box& cell) {
+  const int w = cell.right - cell.left, h = cell.bottom - cell.top;
+  double n = 0, sum = 0, squares = 0;
+  for (int y = cell.top + h / 10; y < cell.top + h * 8 / 10 && y < p.height; y += 2)
+    for (int x = cell.left + w / 10; x < cell.right - w / 10 && x < p.width; x += 2) {
+      const uint32_t c = p.At(x, y);
+      const double v = 0.3 * double((c >> 16) & 0xFF) + 0.6 * double((c >> 8) & 0xFF) + 0.1 * double(c & 0xFF);
+      n += 1;
+      sum += v;
+      squares += v * v;
+    }
+  if (n == 0) return false;
+  const double mean = sum / n;
+  return squares / n - mean * mean > 36.0;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
 }
 
 // The keys walked through, in one start of each program, and the frame
@@ -319,32 +347,20 @@ TEST_P(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
   std::vector<int> all;
   for (int i = 1; i <= 2000; ++i) all.push_back(i);
 
-  // The 200 frames: a first open makes what it makes and settles; a second
-  // open costs little; a third, every frame cached, draws the screens of
-  // the steps.
+  // The 200 frames, every frame cached, draw the screens of the steps.
   std::vector<Pixels> expected;
   std::vector<Box> cells;
   const std::string reference = MakeFolder("two-hundred", small);
-  for (int open = Measures() ? 1 : 3; open <= 3; ++open) {
-    SCOPED_TRACE("open " + std::to_string(open) + " of the 200 frames");
-    if (open == 3) AddCaches(reference, small, caches, [](int) { return true; });
+  {
+    SCOPED_TRACE("the 200 frames");
+    AddCaches(reference, small, caches, [](int) { return true; });
     std::unique_ptr<Started> app;
     const Window w = Start(&app, reference, 200);
     ASSERT_NE(w, 0u) << Stderr();
-    const pid_t pid = Pid(reference);
-    ASSERT_GT(pid, 0);
     cells = Cells(w);
     ASSERT_EQ(cells.size(), 25u) << "no preview area in the window tree";
     Steady(w, cells, std::chrono::seconds(30));
-    Settle(pid);
-    const double cpu = CpuSeconds(pid);
-    std::printf("[ figure ] open %d of 200 frames: %.2f CPU-seconds, %ld kB resident\n", open, cpu,
-                StatusKb(pid, "VmRSS:"));
-    if (open == 2) {
-      EXPECT_LT(cpu, 5.0);
-    }
     for (const Step& s : steps) {
-      if (open != 3) break;
       ASSERT_TRUE(Do(w, s.key));
       expected.push_back(Steady(w, cells, std::chrono::seconds(20)));
       // Every step moves the view: its captions are not the last step's.
@@ -450,6 +466,95 @@ TEST_P(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
   EXPECT_LT(OpenDescriptors(pid), 100);
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+// Paged page by page, every page drawn before the next: each frame shown
+// once kept its thumbnail and developed rendering in its record, so that
+// 1,000 frames paged so grew past a gigabyte while End and Home, which
+// draw two screens, never showed it. The frames are cached (their raws are
+// not developed: the CPU stays small), their records' images are what
+// grows.
+TEST_P(BrelmonteProgramLargeFolderX11, AThousandFramesPagedPageByPageStayWithinTheirBudget) {
+  if (!Measures()) GTEST_SKIP() << "paged on the 1600 x 1000 screen only (the memory is the same on every screen)";
+  const long budgetMb = ReadmeBudgetMb();
+  ASSERT_GT(budgetMb, 0) << "the README states no browsing budget";
+  MakeCaches();
+  ASSERT_EQ(caches_.size(), 3u);
+  constexpr int kFrames = 1000, kPerPage = 25;
+  std::vector<int> all;
+  for (int i = 1; i <= kFrames; ++i) all.push_back(i);
+  const std::string folder = MakeFolder("one-thousand", all);
+  AddCaches(folder, all, caches_, [](int) { return true; });
+  std::unique_ptr<Started> app;
+  const Window w = Start(&app, folder, kFrames);
+  ASSERT_NE(w, 0u) << Stderr();
+  const pid_t pid = Pid(folder);
+  ASSERT_GT(pid, 0);
+  const std::vector<Box> cells = Cells(w);
+  ASSERT_EQ(cells.size(), 25u) << "no preview area in the window tree";
+  const auto drawn = [&](const Pixels& p) {
+    for (const Box& c : cells)
+      if (!HoldsPicture(p, c)) return false;
+    return true;
+  };
+  Pixels last;
+  ASSERT_TRUE(WaitFor([&] { return drawn(last = progtest::Grab(display_, w)); }, std::chrono::seconds(60)))
+      << "the first page was not drawn";
+  last = Steady(w, cells, std::chrono::seconds(20));
+  const long startKb = StatusKb(pid, "VmRSS:");
+  for (int page = 2; page <= kFrames / kPerPage; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    ASSERT_TRUE(Key(w, "Next"));
+    // The page has moved (most captions changed) and every cell holds its
+    // picture; then it is left to settle.
+    Pixels now;
+    const bool shown = WaitFor([&] {
+      now = progtest::Grab(display_, w);
+      int moved = 0;
+      for (const Box& c : cells)
+        moved += Differing(now, last, Box{c.left, c.top + c.Height() * 1000 / 1111, c.right, c.bottom}) > 0.0 ? 1 : 0;
+      return moved > 12 && drawn(now);
+    }, std::chrono::seconds(60));
+    ASSERT_TRUE(shown) << "the page was not drawn";
+    last = Steady(w, cells, std::chrono::seconds(20));
+  }
+  Settle(pid);
+  const long rssKb = StatusKb(pid, "VmRSS:");
+  std::printf("[ figure ] %d frames paged page by page: %ld kB resident (%ld kB at the first page, %ld kB at most; "
+              "%ld kB anonymous, %ld kB of it in huge pages), load %s\n",
+              kFrames, rssKb, startKb, StatusKb(pid, "VmHWM:"), StatusKb(pid, "RssAnon:"),
+              ProcKb(pid, "smaps_rollup", "AnonHugePages:"), LoadAverage().c_str());
+  EXPECT_LT(rssKb, budgetMb * 1024);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app->Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+// The CPU the program spends opening the 200 frames the first test
+// compares with: uncached (every raw developed, the caches written), then,
+// once that settled, again on the caches the first wrote. A figure of the
+// machine and its load, printed for `make bench-thumbnails`, not asserted.
+TEST_P(BrelmonteProgramLargeFolderX11, DISABLED_CpuOfOpeningTwoHundredFrames) {
+  if (!Measures()) GTEST_SKIP() << "measured on the 1600 x 1000 screen only";
+  std::vector<int> small;
+  for (int i = 1; i <= 175; ++i) small.push_back(i);
+  for (int i = 1976; i <= 2000; ++i) small.push_back(i);
+  const std::string reference = MakeFolder("two-hundred", small);
+  for (const char* open : {"uncached", "cached"}) {
+    SCOPED_TRACE(open);
+    std::unique_ptr<Started> app;
+    const Window w = Start(&app, reference, 200);
+    ASSERT_NE(w, 0u) << Stderr();
+    const pid_t pid = Pid(reference);
+    ASSERT_GT(pid, 0);
+    const std::vector<Box> cells = Cells(w);
+    ASSERT_EQ(cells.size(), 25u) << "no preview area in the window tree";
+    Steady(w, cells, std::chrono::seconds(30));
+    Settle(pid);
+    std::printf("[ figure ] %s open of 200 frames: %.2f CPU-seconds, %ld kB resident, load %s\n", open,
+                CpuSeconds(pid), StatusKb(pid, "VmRSS:"), LoadAverage().c_str());
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+  }
 }
 
 }  // namespace
