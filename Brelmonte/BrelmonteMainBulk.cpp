@@ -62,6 +62,10 @@ int16_t BrelmonteMain::ResetParameter(bool all) {
     if (every) record->WriteDevelopParam();
     if (i == current_ && single) {
       SetDevelopParamToDialogResolveAuto(set);
+      // The reset set's automatic values are the frame's scan again: asked
+      // for as when the frame is entered, so that the dialog shows them
+      // once found instead of a greyed 0.
+      if (record->GetAutoState() == BrelmonteFileData::kAutoUnresolved) PostAutoResolveRequest(i, record->RecordId);
       ChangeDevelopParamRealTime(false);
       if (BrelmonteFileData* s = GetSingleSelectedFileData()) {
         for (int32_t c = 0; c < 3; ++c) s->ReleaseImageCache(c);

@@ -137,8 +137,9 @@ void CBrelEditCtrl::OnEditNotify(uint32_t code) { Post(code); }
 plat::LResult CBrelEditCtrl::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
     case plat::kWmMouseWheel:
+      // Taken here: the turn that stepped the value scrolls no parent.
       OnMouseWheel(int16_t(plat::HiWord(w)));
-      return plat::Dialog::WindowProc(message, w, l);
+      return 1;
     case CTLM_EDITNOTIFY: OnEditNotify(uint32_t(w)); return 0;
     default: return plat::Dialog::WindowProc(message, w, l);
   }

@@ -42,6 +42,8 @@ public:
   void PlaceOver(plat::Window* placeholder);
   void OnIncrement() { Step(true); }
   void OnDecrement() { Step(false); }
+  // A wheel turn over the spin edit steps it while it takes input.
+  bool TakesWheelUnderPointer() const override { return m_enabled; }
 
   CBrelButton m_btnIncrement;
   CBrelButton m_btnDecrement;

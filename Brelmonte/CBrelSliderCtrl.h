@@ -37,6 +37,9 @@ public:
   // minimum and right edge at the maximum are measured; the position is
   // kept.
   void OnSize(uint32_t sizeType, int32_t width, int32_t height);
+  // A wheel turn over the slider steps it, focused or not, while it is
+  // handed to a parent.
+  bool TakesWheelUnderPointer() const override { return m_notifyMessage != 0; }
 
   // The message under which wheel turns go to the parent (0: none).
   uint32_t m_notifyMessage = 0;

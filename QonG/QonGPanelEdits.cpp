@@ -237,7 +237,6 @@ void CDlgControlProductVer10::ExposureSlider::SetValue(double v) {
 }
 
 void CDlgControlProductVer10::UpdateExposureRange() {
-  double total = exposureSlider.editValue + exposureOffset;
   if (hasExposureSubPanel) {
     exposureOffset = subPanelExposureAdjust;
     exposureSlider.maxText = "+" + TwoDecimals(exposureOffset + 2.0);
@@ -246,6 +245,8 @@ void CDlgControlProductVer10::UpdateExposureRange() {
     exposureSlider.rangeMax = exposureOffset + 2.0;
   }
   exposureSlider.SetValue(exposureSlider.editValue);
+  // What is applied: the bias the slider now holds plus the base just taken.
+  const double total = exposureSlider.sliderValue + exposureOffset;
   QonZStringEx2 text;
   FormatSignedValue(total, &text, kExposureFractions);
   exposureSlider.totalText = text.GetString();

@@ -396,7 +396,7 @@ bool QonNResizeEdit::PreTranslateMessage(plat::Message& m) {
 
 bool QonNResizeSlider::PreTranslateMessage(plat::Message& m) {
   if (m.message == plat::kWmLButtonDown && m.window == Handle()) QonNForwardLeftClick(*this, m);
-  return false;
+  return plat::TrackBar::PreTranslateMessage(m);
 }
 
 bool QonNResizeStatic::PreTranslateMessage(plat::Message& m) {

@@ -368,6 +368,16 @@ bool Dialog::Mnemonic(char32_t c, Window* from) {
   return false;
 }
 
+bool Dialog::PreTranslateMessage(Message& m) {
+  if (m.message != kWmKeyDown || m.wParam != WParam(kVkTab) || !IsChild() || KeyDown(kVkControl) ||
+      KeyDown(kVkMenu))
+    return Window::PreTranslateMessage(m);
+  // A dialog above this one, or a top-level dialog's own hook, takes it.
+  for (Window* p = Window::FromHandle(GetParent()); p; p = p->IsChild() ? Window::FromHandle(p->GetParent()) : nullptr)
+    if (dynamic_cast<Dialog*>(p) != nullptr) return Window::PreTranslateMessage(m);
+  return IsDialogMessage(m) || Window::PreTranslateMessage(m);
+}
+
 bool Dialog::IsDialogMessage(const Message& m) {
   if (!IsAlive()) return false;
   bool inside = false;

@@ -88,6 +88,11 @@ public:
   // The dialog keys for one message; true when it was a dialog key and
   // was handled (the message must not be dispatched).
   bool IsDialogMessage(const Message& m);
+  // Tab and Shift+Tab in the outermost dialog among a child dialog's
+  // parents (one that no dialog holds, inside a frame or a plain window):
+  // the focus moves to the next or previous tab stop of its items, as a
+  // top-level dialog's keys do.
+  bool PreTranslateMessage(Message& m) override;
   // Moves the focus to a control as the keyboard would (selecting an
   // edit's text).
   void GotoControl(WindowHandle control);

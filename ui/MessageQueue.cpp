@@ -669,15 +669,24 @@ bool Scrolls(const Window& w) {
   return false;
 }
 
+// Whether a window and every parent up to its top-level window take input.
+bool EnabledUpward(const Window& w) {
+  for (const Window* p = &w; p; p = p->IsChild() ? Window::FromHandle(p->GetParent()) : nullptr)
+    if (!p->IsWindowEnabled()) return false;
+  return true;
+}
+
 // Where a wheel turn goes: from the window under the pointer up, the
-// first that has the focus or scrolls, so that a focused control under the
-// pointer keeps the turn and a panel scrolls under the pointer without the
-// controls it passes over taking it; else the focus as before.
+// first that has the focus, takes the wheel under the pointer or scrolls,
+// so that a focused control under the pointer keeps the turn, a stepping
+// control takes it, and a panel scrolls under the pointer without the
+// other controls it passes over taking it; else the focus as before.
 WindowHandle WheelTarget(Point screen) {
   const WindowHandle focus = GetFocus();
   const WindowHandle under = MouseTarget(screen);
   for (Window* w = Window::FromHandle(under); w; w = w->IsChild() ? Window::FromHandle(w->GetParent()) : nullptr)
-    if (w->Handle() == focus || Scrolls(*w)) return w->Handle();
+    if (w->Handle() == focus || (w->TakesWheelUnderPointer() && EnabledUpward(*w)) || Scrolls(*w))
+      return w->Handle();
   return focus ? focus : under;
 }
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "ui/ControlMessages.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
 #include "ui/SystemColors.h"
 
 namespace plat {
@@ -103,8 +106,19 @@ void TrackBar::PaintTrackBar(DeviceContext& dc) {
   dc.FillRect(Rect{t.left + 1, t.top + 1, t.right - 2, t.bottom - 2}, SolidBrush(GetSysColor(kColorButtonFace)));
 }
 
+bool TrackBar::PreTranslateMessage(Message& m) {
+  const auto down = [](int32_t vk) { return (GetKeyState(vk) & 0x8000) != 0; };
+  const int32_t vk = int32_t(m.wParam);
+  if (m.message != kWmKeyDown || m.window != Handle() || !IsWindowEnabled() || vk < kVkLeft || vk > kVkDown ||
+      down(kVkControl) || down(kVkMenu) || down(kVkShift))
+    return Window::PreTranslateMessage(m);
+  SendMessage(m.message, m.wParam, m.lParam);
+  return true;
+}
+
 LResult TrackBar::WindowProc(uint32_t message, WParam w, LParam l) {
   switch (message) {
+    case kWmGetDlgCode: return kDlgcWantArrows;
     case kTbmGetPos: return pos_;
     case kTbmGetRangeMin: return min_;
     case kTbmGetRangeMax: return max_;

@@ -59,6 +59,10 @@ public:
   Rect GetChannelRect() const;
   bool IsDragging() const { return dragging_; }
 
+  // The arrow keys without Ctrl, Alt or Shift move the focused thumb by
+  // the line size before any parent or accelerator takes them.
+  bool PreTranslateMessage(Message& m) override;
+
 protected:
   LResult WindowProc(uint32_t message, WParam w, LParam l) override;
   // The default painting: channel, thumb and focus mark.

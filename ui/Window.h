@@ -286,6 +286,12 @@ public:
   // message may be changed, true consumes it. The default takes none.
   virtual bool PreTranslateMessage(Message& m);
 
+  // Whether a wheel turn with the pointer over this window (or over a
+  // window inside it) comes here even while the window has no focus and
+  // does not scroll: a control whose value the wheel steps. The default
+  // takes none, so that a scrolling parent keeps the turn.
+  virtual bool TakesWheelUnderPointer() const { return false; }
+
 protected:
   // Sees every message of the window first. A derived class handles what it
   // needs and passes the rest to its base class's WindowProc; this base

@@ -578,6 +578,246 @@ TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAtTheStartSize) 
 
 TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAt1600x1000) { CheckAtSize(1600, 1000); }
 
+namespace {
+
+// A shown number, "+1/3" and the like read as the fraction.
+double ValueOfText(const std::string& text) {
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) return progtest::ShownValue(text);
+  const double num = progtest::ShownValue(text.substr(0, slash)), den = progtest::ShownValue(text.substr(slash + 1));
+  return den > 0 ? num / den : std::nan("");
+}
+
+}  // namespace
+
+// At the start size, the panel's sliders and fields as the hands meet
+// them, on one frame with automatic apply (the shipped setting): each row
+// of the table steps the exposure slider by the wheel over its slider or
+// its spin edit (down raises, up lowers) or by an arrow key on the focused
+// slider; its shown value moves by the steps, the preview brightens or
+// darkens, and the panel does not scroll. Then a value typed into the
+// exposure page's fine adjustment and left by Tab is applied: the preview
+// follows, the field loses the focus colours and the exposure total reads
+// the slider's value plus the adjustment. Last, 現像パラメータの初期化
+// (Ctrl+X) shows the frame's automatic exposure again, in the panel, its
+// total and the main dialog's box, which takes input.
+TEST_F(BrelmonteProgramPanelSmallX11, SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab) {
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  const std::string folder = home.Folder("raws");
+  fs::copy_file(bundled, folder + bundled.filename().string());
+  Window w = 0;
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+      << Stderr();
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                      std::chrono::seconds(30)));
+  ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
+  ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                      std::chrono::seconds(20)));
+
+  // The preview's mean once two grabs 300 ms apart agree.
+  double mean = -1;
+  const auto settle = [&] {
+    double last = -2;
+    const bool same = WaitFor([&] {
+      const Pixels p = progtest::Grab(display_, w);
+      const Box b = PainterBox(p);
+      const Colour c = b.Empty() ? Colour{} : MeanOf(p, b);
+      const double now = c.n > 1000 ? c.Mean() : -1;
+      const bool agree = now >= 0 && std::abs(now - last) < 0.002;
+      last = now;
+      if (!agree) std::this_thread::sleep_for(std::chrono::milliseconds(280));
+      return agree;
+    }, std::chrono::seconds(30));
+    mean = last;
+    return same;
+  };
+  std::vector<TreeNode> tree;
+  // The exposure composite (caption "") or the composite with the caption.
+  const auto composite = [&](const std::string& caption) -> const TreeNode* {
+    if (caption.empty())
+      return FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl" && n.visible; });
+    for (const TreeNode& n : tree)
+      if (n.type == "CBrelEditSliderCtrl" && n.visible &&
+          FindNode(tree, [&](const TreeNode& m) { return m.parent == n.handle && m.text == caption; }, n.handle))
+        return &n;
+    return nullptr;
+  };
+  const auto partOf = [&](const TreeNode* c, const char* type, int id) {
+    return c == nullptr ? nullptr
+                        : FindNode(tree, [&](const TreeNode& n) { return n.type == type && n.id == id && n.visible; },
+                                   c->handle);
+  };
+  const auto valueOf = [&](const std::string& caption) {
+    tree = progtest::WindowTree(display_, w);
+    const TreeNode* e = partOf(composite(caption), "CBrelEdit", 1004);
+    return e ? ValueOfText(e->text) : std::nan("");
+  };
+  const auto totalShown = [&] {
+    tree = progtest::WindowTree(display_, w);
+    const TreeNode* t = partOf(composite(""), "plat::Static", 1249);
+    return t ? ValueOfText(t->text) : std::nan("");
+  };
+  // The frame's automatic exposure in the panel and the main box.
+  double automatic = std::nan("");
+  ASSERT_TRUE(WaitFor([&] { return !std::isnan(automatic = valueOf("")) && automatic != 0.0; },
+                      std::chrono::seconds(20)));
+  // The sliders take input once the frame is ready.
+  ASSERT_TRUE(WaitFor([&] {
+    tree = progtest::WindowTree(display_, w);
+    const TreeNode* s = partOf(composite(""), "CBrelSliderCtrl", 1004);
+    return s != nullptr && s->takesInput;
+  }, std::chrono::seconds(20)));
+  ASSERT_TRUE(settle()) << Stderr();
+  const double fineAtStart = valueOf("露出微調整");
+  ASSERT_FALSE(std::isnan(fineAtStart)) << "no fine adjustment on the exposure page";
+  const double boxAtStart = ValueOfText(progtest::ExposureShown(tree).box);
+  std::printf("[ figure ] at start: exposure %+.2f, fine %+.2f, total %+.2f, box %+.2f\n", automatic, fineAtStart,
+              totalShown(), boxAtStart);
+
+  struct Row {
+    const char* what;
+    bool overEdit;       // the pointer over the spin edit's field, else over the slider
+    const char* action;  // xdotool, after the pointer moved there
+    double steps;        // of 0.1
+  };
+  const Row rows[] = {
+      {"wheel down over the slider", false, "click --repeat 2 --delay 200 5", 2},
+      {"wheel up over the slider", false, "click --repeat 2 --delay 200 4", -2},
+      {"wheel down over the spin edit", true, "click 5", 1},
+      {"wheel up over the spin edit", true, "click 4", -1},
+      {"Right twice on the focused slider", false, "key Right Right", 2},
+      {"Left twice on the focused slider", false, "key Left Left", -2},
+      {"Down on the focused slider", false, "key Down", 1},
+      {"Up on the focused slider", false, "key Up", -1},
+  };
+  // Nothing over the exposure slider: the start-up splash, which stays on
+  // top, has gone.
+  const Clock::time_point uncoveredFrom = Clock::now();
+  ASSERT_TRUE(WaitFor([&] {
+    const TreeNode* s = partOf(composite(""), "CBrelSliderCtrl", 1004);
+    if (s == nullptr) return false;
+    int wx = 0, wy = 0;
+    Window child = 0, root = 0, parent = 0;
+    Window* kids = nullptr;
+    unsigned n = 0;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), s->rect.left, s->rect.top, &wx, &wy, &child);
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &kids, &n)) return false;
+    bool covered = false;
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (kids[i] == w || !XGetWindowAttributes(display_, kids[i], &a) || a.map_state != IsViewable) continue;
+      covered = covered || (a.x < wx + s->rect.Width() && wx < a.x + a.width && a.y < wy + s->rect.Height() &&
+                            wy < a.y + a.height);
+    }
+    if (kids != nullptr) XFree(kids);
+    return !covered;
+  }, std::chrono::seconds(20)));
+  std::printf("[ figure ] the slider uncovered after %ld ms more\n",
+              long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - uncoveredFrom).count()));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const double before = valueOf("");
+    const TreeNode* c = composite("");
+    ASSERT_NE(c, nullptr);
+    const Box place = c->rect;
+    const TreeNode* at = row.overEdit ? partOf(c, "CBrelEdit", 1004) : partOf(c, "CBrelSliderCtrl", 1004);
+    ASSERT_NE(at, nullptr);
+    const double was = mean;
+    ASSERT_EQ(Run("mousemove --window " + std::to_string(w) + " " + std::to_string((at->rect.left + at->rect.right) / 2) +
+                  " " + std::to_string((at->rect.top + at->rect.bottom) / 2) + " sleep 0.1 " + row.action),
+              0);
+    const double expected = before + 0.1 * row.steps;
+    double now = before;
+    EXPECT_TRUE(WaitFor([&] { return std::abs((now = valueOf("")) - expected) < 1e-6; }, std::chrono::seconds(10)))
+        << "shown " << now << ", expected " << expected << Stderr();
+    EXPECT_TRUE(WaitFor([&] {
+      settle();
+      return row.steps > 0 ? mean > was + 0.002 : mean < was - 0.002;
+    }, std::chrono::seconds(20))) << "preview mean " << was << " to " << mean;
+    tree = progtest::WindowTree(display_, w);
+    const TreeNode* after = composite("");
+    ASSERT_NE(after, nullptr) << Stderr();
+    EXPECT_EQ(after->rect.top, place.top) << "the panel scrolled";
+    EXPECT_NEAR(totalShown(), now + fineAtStart, 0.006);
+    std::printf("[ figure ] %s: %+.2f to %+.2f, preview %.4f to %.4f\n", row.what, before, now, was, mean);
+    std::fflush(stdout);
+  }
+
+  // The fine adjustment typed and left by Tab, twice.
+  const double exposure = valueOf("");
+  for (const double typed : {0.5, 0.25}) {
+    SCOPED_TRACE("fine adjustment " + std::to_string(typed));
+    tree = progtest::WindowTree(display_, w);
+    const PanelView v = ViewOf(tree);
+    const TreeNode* fine = composite("露出微調整");
+    ASSERT_NE(fine, nullptr);
+    if (v.vBar != nullptr && fine->rect.bottom > v.panel->rect.bottom) {
+      for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(Click(w, (v.vBar->rect.left + v.vBar->rect.right) / 2, v.vBar->rect.bottom - 20), 0);
+      tree = progtest::WindowTree(display_, w);
+      fine = composite("露出微調整");
+      ASSERT_NE(fine, nullptr);
+    }
+    const TreeNode* field = partOf(fine, "CBrelEdit", 1004);
+    ASSERT_NE(field, nullptr);
+    const Box box = field->rect;
+    // The field's focus colours (red on pink), counted in its box.
+    const auto focusPixels = [&] {
+      const Pixels p = progtest::Grab(display_, w);
+      int n = 0;
+      for (int y = std::max(0, box.top); y < std::min(p.height, box.bottom); ++y)
+        for (int x = std::max(0, box.left); x < std::min(p.width, box.right); ++x) n += p.At(x, y) == 0xD0A0A0;
+      return n;
+    };
+    const double was = mean;
+    const double previous = valueOf("露出微調整");
+    ASSERT_EQ(ClickIn(w, *field), 0);
+    EXPECT_TRUE(WaitFor([&] { return focusPixels() > 0; }, std::chrono::seconds(5))) << "the field shows no focus";
+    ASSERT_EQ(Run("key ctrl+a type " + std::to_string(typed).substr(0, 4)), 0);
+    ASSERT_EQ(Run("key Tab"), 0);
+    double now = previous;
+    EXPECT_TRUE(WaitFor([&] { return std::abs((now = valueOf("露出微調整")) - typed) < 1e-6; },
+                        std::chrono::seconds(10)))
+        << "the field shows " << now;
+    EXPECT_TRUE(WaitFor([&] { return focusPixels() == 0; }, std::chrono::seconds(5))) << "the focus stayed";
+    EXPECT_TRUE(WaitFor([&] {
+      settle();
+      return typed > previous ? mean > was + 0.004 : mean < was - 0.004;
+    }, std::chrono::seconds(20))) << "preview mean " << was << " to " << mean;
+    EXPECT_NEAR(totalShown(), exposure + typed, 0.006) << "the total does not read what is applied";
+    EXPECT_NEAR(valueOf(""), exposure, 1e-6);
+    std::printf("[ figure ] fine adjustment %s by Tab: total %+.2f, preview %.4f to %.4f\n",
+                std::to_string(typed).substr(0, 4).c_str(), totalShown(), was, mean);
+  }
+
+  // 現像パラメータの初期化 from the slider (a wheel notch gives it the focus).
+  tree = progtest::WindowTree(display_, w);
+  const TreeNode* slider = partOf(composite(""), "CBrelSliderCtrl", 1004);
+  ASSERT_NE(slider, nullptr);
+  ASSERT_EQ(Run("mousemove --window " + std::to_string(w) + " " + std::to_string((slider->rect.left + slider->rect.right) / 2) +
+                " " + std::to_string((slider->rect.top + slider->rect.bottom) / 2) + " sleep 0.1 click 5 sleep 0.5 key ctrl+x"),
+            0);
+  progtest::ShownExposure shown;
+  double total = std::nan("");
+  EXPECT_TRUE(WaitFor([&] {
+    total = totalShown();
+    shown = progtest::ExposureShown(tree);
+    return shown.boxEnabled && std::abs(ValueOfText(shown.box) - boxAtStart) < 1e-6 &&
+           std::abs(ValueOfText(shown.panel) - automatic) < 1e-6 && std::abs(total - boxAtStart) < 0.006;
+  }, std::chrono::seconds(20))) << "after the reset: panel " << shown.panel << ", total " << total << ", box "
+                                << shown.box << (shown.boxEnabled ? "" : " (greyed)");
+  EXPECT_NEAR(valueOf("露出微調整"), fineAtStart, 1e-6);
+  std::printf("[ figure ] after the reset: panel %s, total %+.2f, box %s\n", shown.panel.c_str(), total,
+              shown.box.c_str());
+
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
 #if QON_HAVE_XTEST
 #include <X11/extensions/XTest.h>
 

@@ -314,7 +314,7 @@ TEST(QonGPanelEdits, ExposureRangeFollowsTheSubPanelAdjustment) {
   EXPECT_EQ(panel.exposureSlider.rangeMin, -1.5);
   EXPECT_EQ(panel.exposureSlider.rangeMax, 2.5);
   EXPECT_EQ(panel.exposureSlider.sliderValue, 2.25);
-  EXPECT_EQ(panel.exposureSlider.totalText, "+2.25");  // the offset held before: 0.0
+  EXPECT_EQ(panel.exposureSlider.totalText, "+2.75");  // the bias plus the base just taken
   EXPECT_EQ(panel.exposureOffset, 0.5);
 
   panel.subPanelExposureAdjust = -1.0;
@@ -323,7 +323,7 @@ TEST(QonGPanelEdits, ExposureRangeFollowsTheSubPanelAdjustment) {
   EXPECT_EQ(panel.exposureSlider.maxText, "+1.00");
   EXPECT_EQ(panel.exposureSlider.minText, "-3.00");
   EXPECT_EQ(panel.exposureSlider.sliderValue, 1.0);  // placed within the range
-  EXPECT_EQ(panel.exposureSlider.totalText, "+2.75");
+  EXPECT_EQ(panel.exposureSlider.totalText, "0");      // the bias placed within the range plus the base
 }
 
 TEST(QonGPanelEdits, HotPixelDialogBuildsItsPreset) {

@@ -255,3 +255,53 @@ TEST(Dialog, ModalDialogReturnsItsResultWithTheOwnerDisabledMeanwhile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A top-level window that takes every key its children do not, as a
+// program's frame does with its key table.
+struct GreedyFrame : Window {
+  int32_t keys = 0;
+  bool PreTranslateMessage(Message& m) override {
+    if (m.message != kWmKeyDown) return false;
+    ++keys;
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(Dialog, TabMovesThroughAChildDialogAndTheDialogsItHoldsInsideAFrame) {
+  DialogScope scope;
+  GreedyFrame frame;
+  ASSERT_TRUE(frame.Create(0, "frame", kWsVisible, Rect{0, 0, 400, 300}, {}));
+  // The panel: edit 101, a held child dialog with edit 201, edit 102.
+  DialogTemplate outer = DialogTemplateBuilder("", 180, 120)
+                             .Edit(101, 5, 5, 60, 12)
+                             .Edit(102, 5, 80, 60, 12)
+                             .Build();
+  outer.style = kWsChild | kWsVisible;
+  RecordingDialog panel;
+  ASSERT_TRUE(panel.CreateFromTemplate(outer, frame.Handle()));
+  DialogTemplate inner = DialogTemplateBuilder("", 80, 30).Edit(201, 2, 2, 60, 12).Build();
+  inner.style = kWsChild | kWsVisible;
+  RecordingDialog held;
+  ASSERT_TRUE(held.CreateFromTemplate(inner, panel.Handle()));
+  plat_test::Pump();
+  SetFocus(panel.GetDlgItem(101));
+  std::vector<int32_t> forward, backward;
+  for (int i = 0; i < 3; ++i) {
+    Press(kVkTab);
+    forward.push_back(GetDlgCtrlID(GetFocus()));
+  }
+  for (int i = 0; i < 3; ++i) {
+    PressWith(kVkShift, kVkTab);
+    backward.push_back(GetDlgCtrlID(GetFocus()));
+  }
+  EXPECT_EQ(forward, (std::vector<int32_t>{102, 201, 101}));
+  EXPECT_EQ(backward, (std::vector<int32_t>{201, 102, 101}));
+  // No Tab reached the frame or, as a character, an edit.
+  EXPECT_EQ(frame.keys, 3);  // the Shift presses alone
+  EXPECT_EQ(Item(panel, 101)->Text(), "");
+  EXPECT_EQ(Item(held, 201)->Text(), "");
+}

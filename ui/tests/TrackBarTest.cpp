@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/ControlMessages.h"
 #include "ui/tests/WindowTestUtil.h"
 
 namespace {
@@ -194,3 +195,63 @@ TEST(TrackBar, ADerivedControlMayTakeTheWheelAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control that steps under the pointer, inside a parent that scrolls.
+struct Stepper : TrackBar {
+  bool TakesWheelUnderPointer() const override { return true; }
+};
+
+}  // namespace
+
+TEST(TrackBar, ArrowsReachTheFocusedThumbAndAStepperTakesTheWheelFromAScrollingParent) {
+  LayerScope scope;
+  // The top-level window takes every key first, as a program's frame with
+  // its key table does, and scrolls.
+  struct Frame : Probe {
+    int32_t keys = 0;
+    bool PreTranslateMessage(Message& m) override {
+      if (m.message != kWmKeyDown) return false;
+      ++keys;
+      return true;
+    }
+  } parent;
+  ASSERT_TRUE(parent.Create(0, "p", kWsVisible | kWsVScroll, Rect{0, 0, 300, 200}, {}));
+  TrackBar plain;
+  ASSERT_TRUE(plain.Create(kWsChild | kWsVisible, Rect{0, 0, 200, 30}, parent.Handle(), 1));
+  Stepper stepper;
+  ASSERT_TRUE(stepper.Create(kWsChild | kWsVisible, Rect{0, 100, 200, 130}, parent.Handle(), 2));
+  plain.SetPos(50);
+  stepper.SetPos(50);
+  SetFocus(plain.Handle());
+  for (int32_t vk : {kVkRight, kVkRight, kVkUp}) InjectKey(vk, true);
+  MessageQueue::Current().DispatchPending();
+  EXPECT_EQ(plain.GetPos(), 51);
+  EXPECT_EQ(parent.keys, 0);
+  // Ctrl with an arrow is the frame's.
+  for (auto [vk, down] : {std::pair{kVkControl, true}, std::pair{kVkRight, true}, std::pair{kVkControl, false}}) {
+    InjectKey(vk, down);
+    MessageQueue::Current().DispatchPending();
+  }
+  EXPECT_EQ(plain.GetPos(), 51);
+  EXPECT_EQ(parent.keys, 2);
+  // A turn over the plain trackbar, which has no focus now, scrolls the
+  // parent; over the stepper it steps the stepper.
+  SetFocus(parent.Handle());
+  parent.seen.clear();
+  InjectMouseWheel(parent.ClientToScreen({20, 10}), -kWheelDelta);
+  MessageQueue::Current().DispatchPending();
+  EXPECT_EQ(plain.GetPos(), 51);
+  EXPECT_NE(parent.Last(kWmMouseWheel), nullptr);
+  parent.seen.clear();
+  InjectMouseWheel(parent.ClientToScreen({20, 110}), -kWheelDelta);
+  MessageQueue::Current().DispatchPending();
+  EXPECT_EQ(stepper.GetPos(), 51);
+  EXPECT_EQ(parent.Last(kWmMouseWheel), nullptr);
+  // Not while it is disabled.
+  stepper.EnableWindow(false);
+  InjectMouseWheel(parent.ClientToScreen({20, 110}), -kWheelDelta);
+  MessageQueue::Current().DispatchPending();
+  EXPECT_EQ(stepper.GetPos(), 51);
+}
