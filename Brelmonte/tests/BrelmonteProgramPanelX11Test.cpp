@@ -624,7 +624,7 @@ TEST_F(BrelmonteProgramPanelSmallX11, SlidersTakeTheWheelAndArrowsAndFieldsCommi
     double last = -2;
     const bool same = WaitFor([&] {
       const Pixels p = progtest::Grab(display_, w);
-      const Box b = PainterBox(p);
+      const Box b = progtest::ShownBox(p);
       const Colour c = b.Empty() ? Colour{} : MeanOf(p, b);
       const double now = c.n > 1000 ? c.Mean() : -1;
       const bool agree = now >= 0 && std::abs(now - last) < 0.002;
