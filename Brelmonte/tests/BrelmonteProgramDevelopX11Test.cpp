@@ -126,11 +126,16 @@ protected:
       return std::find(shown.begin(), shown.end(), w) == shown.end();
     }, std::chrono::seconds(10));
   }
-  // The control of that id, shown, in a window's tree (null when none).
+  // The control of that id, shown, in a window's tree, waited for while a
+  // window just mapped lists its controls (null when none comes).
   static std::vector<TreeNode> tree_;
   static const TreeNode* Control(Window w, int id) {
-    tree_ = progtest::WindowTree(display_, w);
-    return FindNode(tree_, [id](const TreeNode& n) { return n.id == id && n.visible; });
+    const TreeNode* found = nullptr;
+    WaitFor([&] {
+      tree_ = progtest::WindowTree(display_, w);
+      return (found = FindNode(tree_, [id](const TreeNode& n) { return n.id == id && n.visible; })) != nullptr;
+    }, std::chrono::seconds(5));
+    return found;
   }
   // Ctrl+S, the offered name checked, "保存" clicked, optionally after the
   // dialog's own settings chose a radio button; the written file's path.
