@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "Brelmonte/CMenuFunction.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonG/QonGDPSetBrightness.h"
@@ -116,8 +117,43 @@ protected:
     return Run(command + " mouseup 1");
   }
   static Window DroppedList(Window main) { return progtest::DroppedList(display_, main); }
+  // The program started on a folder of the bundled sample alone (app_), its
+  // main window in *w, sized width x height when given; *w stays 0 (the
+  // test skipped or failed) when the sample is missing or no window comes.
+  void StartOnTheSample(Window* w, int width = 0, int height = 0) {
+    const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+    if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+    const std::string folder = home.Folder("raws");
+    fs::copy_file(bundled, folder + bundled.filename().string());
+    app_ = std::make_unique<Started>(std::vector<std::string>{QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    ASSERT_TRUE(app_->Running());
+    Window found = 0;
+    ASSERT_TRUE(WaitFor([&] { return (found = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+        << Stderr();
+    if (width != 0) {
+      XMoveResizeWindow(display_, found, 0, 0, unsigned(width), unsigned(height));
+      XSync(display_, False);
+      ASSERT_TRUE(WaitFor([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display_, found, &a) && a.width == width && a.height == height;
+      }, std::chrono::seconds(10)));
+    }
+    *w = found;
+  }
+  // The first cell double-clicked: the preview shows its frame (the title
+  // tells the zoom).
+  bool OpenThePreview(Window w) const {
+    Box cells;
+    return WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                   std::chrono::seconds(30)) &&
+           Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2) == 0 &&
+           WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                   std::chrono::seconds(20));
+  }
+  void SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(int width, int height);
 
   apptest::Scratch home;
+  std::unique_ptr<Started> app_;
   std::vector<std::string> env;
   std::string errPath;
   std::string x;
@@ -601,22 +637,11 @@ double ValueOfText(const std::string& text) {
 // the slider's value plus the adjustment. Last, 現像パラメータの初期化
 // (Ctrl+X) shows the frame's automatic exposure again, in the panel, its
 // total and the main dialog's box, which takes input.
-TEST_F(BrelmonteProgramPanelSmallX11, SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab) {
-  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
-  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
-  const std::string folder = home.Folder("raws");
-  fs::copy_file(bundled, folder + bundled.filename().string());
+void BrelmonteProgramPanelX11::SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(int width, int height) {
   Window w = 0;
-  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
-  ASSERT_TRUE(app.Running());
-  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
-      << Stderr();
-  Box cells;
-  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
-                      std::chrono::seconds(30)));
-  ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
-  ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
-                      std::chrono::seconds(20)));
+  StartOnTheSample(&w, width, height);
+  if (w == 0) return;
+  ASSERT_TRUE(OpenThePreview(w)) << Stderr();
 
   // The preview's mean once two grabs 300 ms apart agree.
   double mean = -1;
@@ -794,28 +819,46 @@ TEST_F(BrelmonteProgramPanelSmallX11, SlidersTakeTheWheelAndArrowsAndFieldsCommi
                 std::to_string(typed).substr(0, 4).c_str(), totalShown(), was, mean);
   }
 
-  // 現像パラメータの初期化 from the slider (a wheel notch gives it the focus).
-  tree = progtest::WindowTree(display_, w);
-  const TreeNode* slider = partOf(composite(""), "CBrelSliderCtrl", 1004);
-  ASSERT_NE(slider, nullptr);
-  ASSERT_EQ(Run("mousemove --window " + std::to_string(w) + " " + std::to_string((slider->rect.left + slider->rect.right) / 2) +
-                " " + std::to_string((slider->rect.top + slider->rect.bottom) / 2) + " sleep 0.1 click 5 sleep 0.5 key ctrl+x"),
-            0);
-  progtest::ShownExposure shown;
-  double total = std::nan("");
-  EXPECT_TRUE(WaitFor([&] {
-    total = totalShown();
-    shown = progtest::ExposureShown(tree);
-    return shown.boxEnabled && std::abs(ValueOfText(shown.box) - boxAtStart) < 1e-6 &&
-           std::abs(ValueOfText(shown.panel) - automatic) < 1e-6 && std::abs(total - boxAtStart) < 0.006;
-  }, std::chrono::seconds(20))) << "after the reset: panel " << shown.panel << ", total " << total << ", box "
-                                << shown.box << (shown.boxEnabled ? "" : " (greyed)");
-  EXPECT_NEAR(valueOf("露出微調整"), fineAtStart, 1e-6);
-  std::printf("[ figure ] after the reset: panel %s, total %+.2f, box %s\n", shown.panel.c_str(), total,
-              shown.box.c_str());
+  // 現像パラメータの初期化 after a wheel notch over the slider (which gives it
+  // the focus), by its shortcut and by a click on its menu item.
+  const plat::MenuPtr bar = CMenuFunction::CreateMenuBar();
+  for (const bool byMenu : {false, true}) {
+    SCOPED_TRACE(byMenu ? "reset clicked in the menu" : "reset by Ctrl+X");
+    tree = progtest::WindowTree(display_, w);
+    const TreeNode* slider = partOf(composite(""), "CBrelSliderCtrl", 1004);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(Run("mousemove --window " + std::to_string(w) + " " +
+                  std::to_string((slider->rect.left + slider->rect.right) / 2) + " " +
+                  std::to_string((slider->rect.top + slider->rect.bottom) / 2) + " sleep 0.1 click 5 sleep 0.5" +
+                  (byMenu ? "" : " key ctrl+x")),
+              0);
+    if (byMenu) {
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, 32868)) << "no reset item to click";
+    }
+    progtest::ShownExposure shown;
+    double total = std::nan("");
+    EXPECT_TRUE(WaitFor([&] {
+      total = totalShown();
+      shown = progtest::ExposureShown(tree);
+      return shown.boxEnabled && std::abs(ValueOfText(shown.box) - boxAtStart) < 1e-6 &&
+             std::abs(ValueOfText(shown.panel) - automatic) < 1e-6 && std::abs(total - boxAtStart) < 0.006;
+    }, std::chrono::seconds(20))) << "after the reset: panel " << shown.panel << ", total " << total << ", box "
+                                  << shown.box << (shown.boxEnabled ? "" : " (greyed)");
+    EXPECT_NEAR(valueOf("露出微調整"), fineAtStart, 1e-6);
+    std::printf("[ figure ] after the reset%s: panel %s, total %+.2f, box %s\n", byMenu ? " by the menu" : "",
+                shown.panel.c_str(), total, shown.box.c_str());
+  }
 
   progtest::Close(display_, w);
-  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramPanelSmallX11, SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab) {
+  SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(0, 0);
+}
+
+TEST_F(BrelmonteProgramPanelX11, SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab) {
+  SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(1600, 1000);
 }
 
 #if QON_HAVE_XTEST
@@ -827,27 +870,10 @@ TEST_F(BrelmonteProgramPanelSmallX11, SlidersTakeTheWheelAndArrowsAndFieldsCommi
 // after the last has settled; the median is printed and, unless the
 // machine is overloaded, at most 300 ms.
 TEST_F(BrelmonteProgramPanelX11, ExposureStepToRepaintedPreviewMedianOfTwenty) {
-  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
-  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
-  const std::string folder = home.Folder("raws");
-  fs::copy_file(bundled, folder + bundled.filename().string());
   Window w = 0;
-  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
-  ASSERT_TRUE(app.Running());
-  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
-      << Stderr();
-  XMoveResizeWindow(display_, w, 0, 0, 1600, 1000);
-  XSync(display_, False);
-  ASSERT_TRUE(WaitFor([&] {
-    XWindowAttributes a;
-    return XGetWindowAttributes(display_, w, &a) && a.width == 1600 && a.height == 1000;
-  }, std::chrono::seconds(10)));
-  Box cells;
-  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
-                      std::chrono::seconds(30)));
-  ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
-  ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
-                      std::chrono::seconds(20)));
+  StartOnTheSample(&w, 1600, 1000);
+  if (w == 0) return;
+  ASSERT_TRUE(OpenThePreview(w)) << Stderr();
   // The preview's box, once settled.
   Box preview;
   double last = -1;
@@ -927,7 +953,7 @@ TEST_F(BrelmonteProgramPanelX11, ExposureStepToRepaintedPreviewMedianOfTwenty) {
     EXPECT_LE(median, 300.0);
   }
   progtest::Close(display_, w);
-  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0) << Stderr();
 }
 #endif  // QON_HAVE_XTEST
 
