@@ -25,12 +25,14 @@ const char* QonEBayerRefusalText(int16_t status) {
     case kBayerDamagedFilterPattern:
       return "the raw file is damaged: its colour filter pattern is not a 2 x 2 red, green and blue cell";
     case kBayerDamagedTable:
-      return "the raw file is damaged: a table's count runs past the file or past what its tag holds "
-             "(linearisation table, colour matrix, balance or levels)";
+      return "the raw file is damaged: a table's count runs past the file or past what its tag holds, or is not "
+             "what the image's samples take (linearisation table, colour matrix, balance or levels)";
     case kBayerDamagedCrop:
       return "the raw file is damaged: its crop or active area lies outside the sensor";
     case kBayerDamagedDataOffset:
       return "the raw file is damaged: its raw data begin inside the file's header or another of its parts";
+    case kBayerDamagedCameraName:
+      return "the raw file is damaged: its camera name is not text";
     default:
       return nullptr;
   }

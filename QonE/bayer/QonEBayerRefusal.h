@@ -40,15 +40,22 @@ enum QonEBayerRefusal : int16_t {
   // the format knows only a 2 x 2 Bayer cell) any other pattern.
   kBayerDamagedFilterPattern = -27121,
   // A table or matrix tag whose count runs past the file or past what the
-  // tag holds: a linearisation table longer than the sample values, a
-  // colour matrix or calibration without its nine values, a balance
-  // without three, an entry the read could not keep.
+  // tag holds, or is not what the image's samples take: a linearisation
+  // table longer than the sample values, a colour matrix or calibration
+  // without its nine values, a balance without three, white levels other
+  // than one a sample, black levels other than one a sample of each cell of
+  // their repeat pattern, black level deltas other than one a column or
+  // row, an entry the read could not keep.
   kBayerDamagedTable = -27122,
   // A crop or active area that does not lie inside the sensor's frame.
   kBayerDamagedCrop = -27123,
   // Raw data that begin inside the file's header or run into its other
   // parts (a directory, another record or image).
   kBayerDamagedDataOffset = -27124,
+  // A camera name (make, model, unique camera model) that is not text:
+  // control characters or bytes that are no UTF-8 before its end, or an
+  // empty maker where the format always names one.
+  kBayerDamagedCameraName = -27125,
 };
 
 // The text of a refusal, e.g. "this camera's four-colour sensor is not

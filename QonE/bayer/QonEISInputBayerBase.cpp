@@ -1,6 +1,7 @@
 // Bayer input base.
 #include "QonE/bayer/QonEISInputBayerBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
 #include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonE/inputs/OpenEmbeddedImage.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
@@ -36,6 +38,31 @@ int16_t QonEISInputBayerBase::CheckFrameSize(int64_t width, int64_t height, int6
   return 0;
 }
 
+int16_t QonEISInputBayerBase::CheckSampleTags(QonZTiffExifIFD* image) {
+  QonZTiffExifTag bits;
+  if (image == nullptr || image->FindTag(&bits, 258, nullptr) != 0 || bits.GetCount() == 1) return 0;
+  const int32_t samples = image->GetSamplesPerPixel();
+  return samples >= 1 && bits.GetCount() == uint32_t(samples) ? 0 : kBayerRefusedDamaged;
+}
+
+bool QonEISInputBayerBase::IsNameText(const uint8_t* bytes, int64_t size) {
+  for (int64_t i = 0; i < size && bytes[i] != 0;) {
+    const uint8_t b = bytes[i];
+    if (b < 0x80) {
+      if (b < 0x20 || b == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    // A lead byte of two to four bytes, then its continuation bytes.
+    const int64_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > size) return false;
+    for (int64_t k = 1; k < length; ++k)
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
 QonZTiffExif* QonEISInputBayerBase::NodeTiffExif() {
   if (GetTiffExif() == nullptr) SetTiffExif(nullptr);
   if (GetTiffExif() == nullptr) {
@@ -60,6 +87,17 @@ int16_t QonEISInputBayerBase::ReadHeader(QonZStorage* storage, int32_t pixelForm
   int16_t st = QonZStorageSeek(storage, 0, QON_SEEK_BEGIN);
   if (st == 0) st = exif->ReadFrom(storage);
   if (st != 0) return st;
+  // The camera's names, which choose its develop defaults: binary bytes in
+  // their place are damage, not a camera of another name.
+  uint32_t hp = 0;
+  if (QonZTiffExifIFD* ifd0 = exif->GetIfdPointer(0, &hp)) {
+    for (uint16_t id : {271, 272, 50708}) {
+      QonZTiffExifTag name;
+      if (ifd0->FindTag(&name, id, nullptr) != 0 || name.GetType() != QON_TIFF_ASCII || !name.HasData()) continue;
+      const int64_t size = std::min<int64_t>(name.GetCount(), name.GetDataSize());
+      if (!IsNameText(name.GetData(), size)) return kBayerDamagedCameraName;
+    }
+  }
   if (info) {
     info->SetTiffExif(exif);
     info->SetOutputFormat(17);

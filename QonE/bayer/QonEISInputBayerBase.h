@@ -5,8 +5,8 @@
 //
 // ReadHeader of the base checks the requested format, sets black levels 0
 // and white levels 4095 and reads the file's TIFF/Exif metadata into the
-// node's metadata object; members call it first and then parse their own
-// format. Attach then takes the RAW information record's black levels as
+// node's metadata object, whose camera names must be text; members call it
+// first and then parse their own format. Attach then takes the RAW information record's black levels as
 // the darkest values and moves part of an as-shot brightness above 1.001
 // from the record into the white levels.
 //
@@ -20,6 +20,7 @@
 #include "QonE/inputs/QonEImageServerInputStorage.h"
 
 class QonBRawReadParam;
+class QonZTiffExifIFD;
 class QonERawInfo;
 
 class QonEISInputBayerBase : public QonEImageServerInputStorage {
@@ -50,8 +51,9 @@ public:
 
   // -2 becomes 17; 16, 17 and 48 pass; any other code -1 with nothing
   // written. Black levels 0, white levels 4095, then the metadata read from
-  // the storage's start (its status is returned); the record gets the
-  // metadata and output format 17.
+  // the storage's start (its status is returned); kBayerDamagedCameraName
+  // when IFD0's Make, Model or UniqueCameraModel (as ASCII) is not text
+  // (IsNameText); the record gets the metadata and output format 17.
   int16_t ReadHeader(QonZStorage* storage, int32_t pixelFormat, int32_t* outFormat, QonZRect* outRect,
                      uint16_t outMinima[4], uint16_t outMaxima[4], QonEImageInfo* info) override;
 
@@ -86,6 +88,13 @@ public:
   // samples at least (the densest coding of the member's data); else 0.
   static int16_t CheckFrameSize(int64_t width, int64_t height, int64_t dataBytes = -1, int64_t bitsPer64 = 0,
                                 int64_t samples = 1);
+  // kBayerRefusedDamaged when an image's BitsPerSample has another count
+  // than one or its SamplesPerPixel (one a sample, or one for all); else 0.
+  static int16_t CheckSampleTags(QonZTiffExifIFD* image);
+  // Whether the bytes of a name up to its first NUL (what follows is
+  // padding, whatever it holds) are text: well-formed UTF-8 without control
+  // characters. An empty name is text.
+  static bool IsNameText(const uint8_t* bytes, int64_t size);
 
 protected:
   // The storage input's search; when it finds nothing and the flags ask for

@@ -109,6 +109,18 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (pixelFormat != -2 && pixelFormat != 16 && pixelFormat != 17) return kFail;
   QonZTiffExifCanon* exif = dynamic_cast<QonZTiffExifCanon*>(info->GetTiffExif());
   if (exif == nullptr || exif->GetMakerCode() != 80) return kFail;
+  if (exif->HasCiff()) {
+    // The heap's camera name record holds the maker and the model, each
+    // ended by a NUL: a record without them (one that points at other
+    // bytes) is damage. Their text was checked in IFD0, where they went.
+    QonZObjRef ciff;
+    exif->GetCiff(&ciff);
+    auto* heap = static_cast<QonZCRW*>(ciff.object);
+    QonZCiffTag names;
+    if (heap && heap->FindAnyTag(&names, 0x080a) == 0 &&
+        (heap->GetMaker().GetLength() < 1 || heap->GetModel().GetLength() < 1))
+      return kBayerDamagedCameraName;
+  }
   // The model name of IFD0 (a CRW's make and model record), else the maker
   // note's.
   QonZStringEx2 modelName;

@@ -189,6 +189,7 @@ int16_t QonEISInputBayerDCR::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (stripOffsets_[0] >= fileSize) return kBayerRefusedDamaged;
   if ((st = CheckFrameSize(w, h, fileSize - stripOffsets_[0], 64)) != 0) return st;
   rowsPerStrip_ = image->GetRowsPerStrip();
+  if ((st = CheckSampleTags(image)) != 0) return st;
   bits_ = image->GetBitsPerSample();
   const int32_t samples = image->GetSamplesPerPixel();
   if (rowsPerStrip_ < 1 || (bits_ != 12 && bits_ != 16) || samples != (colourOnly ? 3 : 1)) return kFail;

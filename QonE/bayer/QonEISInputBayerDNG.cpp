@@ -397,22 +397,29 @@ int16_t QonEISInputBayerDNG::GetDngKind(QonZTiffExif* exif, int32_t* linear) {
 }
 
 int16_t QonEISInputBayerDNG::ReadBlackLevels(QonZTiffExifIFD* raw, int32_t format, int32_t cfaCode,
-                                             uint16_t levels[4], const uint16_t white[4]) {
+                                             uint16_t levels[4], const uint16_t white[4],
+                                             const int32_t activeExtent[2]) {
   for (int i = 0; i < 4; ++i) levels[i] = 0;
   // Factors into the white-level scale: red, green, blue.
   const double scale[3] = {double(white[2]) / channelMax_[2], double(white[1]) / channelMax_[1],
                            double(white[0]) / channelMax_[0]};
   int32_t rows = 1, columns = 1;
-  if (raw->GetBlackLevelRepeatDim(&rows, &columns) != 0 || rows < 1 || columns < 1) rows = columns = 1;
+  // BlackLevelRepeatDim, when there, is two sides of at least 1.
+  QonZTiffExifTag dim;
+  if (raw->FindTag(&dim, 50713, nullptr) == 0 &&
+      (dim.GetCount() != 2 || dim.GetIntegerAt(&rows, 0) != 0 || dim.GetIntegerAt(&columns, 1) != 0 || rows < 1 ||
+       columns < 1))
+    return kBayerDamagedTable;
   QonZBuffer<double> b;
   if (raw->GetBlackLevel(&b) == 0) {
     // The pattern repeats over rows x columns photosites, samples per pixel
-    // values each. Its cells fall on the 2 x 2 colour cell only when each
-    // side is 1 or even; every colour cell position takes the mean of the
-    // pattern cells that lie on it.
+    // values each: another count contradicts it. Its cells fall on the
+    // 2 x 2 colour cell only when each side is 1 or even; every colour cell
+    // position takes the mean of the pattern cells that lie on it.
     const int32_t spp = format == 48 ? 3 : 1;
+    if (b.GetCount() != int64_t{rows} * columns * spp) return kBayerDamagedTable;
     auto fits = [](int32_t side) { return side == 1 || (side % 2 == 0 && side <= 16); };
-    if (!fits(rows) || !fits(columns) || b.GetCount() != rows * columns * spp) return kBayerRefusedBlackLevel;
+    if (!fits(rows) || !fits(columns)) return kBayerRefusedBlackLevel;
     auto mean = [&](int32_t rowPhase, int32_t columnPhase, int32_t channel) {
       double sum = 0;
       int32_t n = 0;
@@ -441,7 +448,11 @@ int16_t QonEISInputBayerDNG::ReadBlackLevels(QonZTiffExifIFD* raw, int32_t forma
   for (int32_t axis = 0; axis < 2; ++axis) {
     QonZBuffer<double> d;
     const int16_t st = axis == 0 ? raw->GetBlackLevelDeltaH(&d) : raw->GetBlackLevelDeltaV(&d);
-    if (st != 0 || d.GetCount() != extent[axis] || extent[axis] < 1) continue;
+    if (st != 0) continue;
+    // One delta a column (row) of the frame, which is applied, or of its
+    // active area, which is not; any other count contradicts the frame.
+    if (d.GetCount() != extent[axis] && d.GetCount() != activeExtent[axis]) return kBayerDamagedTable;
+    if (d.GetCount() != extent[axis] || extent[axis] < 1) continue;
     double sum[2] = {0, 0};
     int32_t count[2] = {0, 0};
     for (int32_t i = 0; i < d.GetCount(); ++i) {
@@ -488,6 +499,7 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
   const int32_t spp = raw->GetSamplesPerPixel();
   const bool cfa = photometric_ == 32803;
   if (spp != (cfa ? 1 : 3)) return kBayerRefusedSampleLayout;
+  if ((st = CheckSampleTags(raw)) != 0) return st;
   if (pixelFormat == -2) format = cfa ? 17 : 48;
   if (cfa ? (format != 16 && format != 17) : format != 48) return kFail;
   const int32_t width = raw->GetImageWidth(), length = raw->GetImageLength();
@@ -612,6 +624,9 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
       m[0] = w(2), m[1] = w(1), m[2] = w(0), m[3] = w(0);
     } else if (format == 48 && n == 4) {
       m[0] = w(2), m[1] = w(3), m[2] = w(1), m[3] = w(0);
+    } else {
+      // Levels that are not one a sample: the data's scale is not known.
+      return kBayerDamagedTable;
     }
     for (int i = 0; i < 4; ++i) {
       // A white level of 0 cannot scale anything.
@@ -670,7 +685,8 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
       item->set = 1;
     }
   }
-  if ((st = ReadBlackLevels(raw, format, cfaCode, record.blackLevels, outMaxima)) != 0) return st;
+  const int32_t activeExtent[2] = {area[3] - area[1], area[2] - area[0]};
+  if ((st = ReadBlackLevels(raw, format, cfaCode, record.blackLevels, outMaxima, activeExtent)) != 0) return st;
   record.blackLevelSet = 1;
 
   {

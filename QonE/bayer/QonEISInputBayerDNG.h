@@ -111,8 +111,11 @@ private:
 
   void FreeAll();
   void FreeBand();
+  // The four black levels; kBayerDamagedTable for a level or delta count
+  // the image's samples, repeat pattern, width or height (of the frame or
+  // of its active area, activeExtent) do not give.
   int16_t ReadBlackLevels(QonZTiffExifIFD* raw, int32_t format, int32_t cfaCode, uint16_t levels[4],
-                          const uint16_t white[4]);
+                          const uint16_t white[4], const int32_t activeExtent[2]);
   int16_t DecodeBand(QonZStorage* storage, int32_t bandRow, const QonZRect* currentRect);
   int16_t DecodeTile(QonZStorage* storage, int32_t index, Tile* tile);
   void Linearise(uint16_t* samples, int32_t n, int32_t format) const;

@@ -74,6 +74,7 @@ int16_t QonEISInputBayerERF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (st != 0) return st;
   if (offsets.GetCount() < 1) return kFail;
   rowsPerStrip_ = raw->GetRowsPerStrip();
+  if ((st = CheckSampleTags(raw)) != 0) return st;
   bits_ = raw->GetBitsPerSample();
   if (rowsPerStrip_ < 1 || bits_ != 12 || raw->GetSamplesPerPixel() != 1) return kFail;
   const int32_t pattern = raw->GetCFAPatternCode();

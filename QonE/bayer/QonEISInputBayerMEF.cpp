@@ -221,6 +221,7 @@ int16_t QonEISInputBayerMEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (offsets.GetCount() < 1) return kFail;
   stripOffsets_.assign(offsets.GetData(), offsets.GetData() + offsets.GetCount());
   rowsPerStrip_ = image->GetRowsPerStrip();
+  if ((st = CheckSampleTags(image)) != 0) return st;
   bits_ = image->GetBitsPerSample();
   if (rowsPerStrip_ < 1 || (bits_ != 8 && bits_ != 12 && bits_ != 16)) return kFail;
   if (image->GetSamplesPerPixel() != (readMode_ == 0 ? 1 : 3)) return kFail;

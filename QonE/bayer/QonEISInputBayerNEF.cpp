@@ -202,6 +202,7 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (offsets.GetCount() < 1) return kFail;
   rowsPerStrip_ = raw->GetRowsPerStrip();
   if (rowsPerStrip_ < 1) return kFail;
+  if ((st = CheckSampleTags(raw)) != 0) return st;
   bits_ = raw->GetBitsPerSample();
   if (bits_ != 12) return kFail;
   if (raw->GetSamplesPerPixel() != 1) return kFail;

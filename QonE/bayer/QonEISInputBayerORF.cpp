@@ -152,6 +152,7 @@ int16_t QonEISInputBayerORF::ReadHeader(QonZStorage* storage, int32_t pixelForma
     rowsPerStrip_ = taggedRows;
     if (rowsPerStrip_ < 1) return kFail;
   }
+  if ((st = CheckSampleTags(ifd0)) != 0) return st;
   bits_ = ifd0->GetBitsPerSample();
   if (bits_ != 12 && bits_ != 16) return kFail;
   if (ifd0->GetSamplesPerPixel() != 1) return kFail;

@@ -194,6 +194,7 @@ int16_t QonEISInputBayerPEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   st = ifd0->GetStripOffsets(&offsets);
   if (st != 0) return st;
   if (offsets.GetCount() < 1) return kFail;
+  if ((st = CheckSampleTags(ifd0)) != 0) return st;
   rowsPerStrip_ = ifd0->GetRowsPerStrip();
   if (rowsPerStrip_ < 1 || ifd0->GetBitsPerSample() != 12 || ifd0->GetSamplesPerPixel() != 1) return kFail;
   compression_ = ifd0->GetCompression();

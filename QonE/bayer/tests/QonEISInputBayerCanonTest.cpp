@@ -763,6 +763,31 @@ TEST_F(QonEISInputBayerCRW, FourColourSensorsAreRefused) {
   EXPECT_EQ(in.Open(Write("g2.crw", f).c_str(), -2, 0), 0);
 }
 
+// A camera name record whose model is not text (control bytes, bytes that
+// are no UTF-8) or is missing is refused as damaged, and nothing opens; a
+// model with UTF-8 and trailing spaces opens.
+TEST_F(QonEISInputBayerCRW, CameraNamesThatAreNotTextAreDamaged) {
+  struct Case {
+    std::string model;
+    int16_t open;
+  };
+  const Case cases[] = {
+      {std::string("\x0b\xe3[wo7|6", 8), kBayerDamagedCameraName},
+      {"Canon PowerShot\x1b G2", kBayerDamagedCameraName},
+      {"Canon \xff\xfe", kBayerDamagedCameraName},
+      {"", kBayerDamagedCameraName},
+      {"Canon P\xc3\xb6werShot G2  ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    CrwFile f = MakeCrw(64, 24, false, 0x1100000, 1);
+    f.model = c.model;
+    ::QonEISInputBayerCRW in;
+    EXPECT_EQ(in.Open(Write("name.crw", f).c_str(), -2, 0), c.open);
+    EXPECT_EQ(in.IsOpen(), c.open == 0);
+  }
+}
+
 // The bundled sample's darkest values are the black level the develop
 // subtracts, the maker note's (124 for this model), within a few levels of
 // the mean of the masked columns 2340-2343 (about 128.6; dcraw's black).

@@ -224,6 +224,21 @@ TEST_F(QonEISInputBayerDNGTest, HeaderCasesAndFaults) {
       {"--width 34 --height 24 --scale 1,2", 0, 1},
       {"--width 34 --height 24 --scale 0.5,1", 0, 1},
       {"--width 34 --height 24 --scale 1,1", 0, 0},
+      // Unusual but valid: names padded with NULs and bytes after their
+      // end, trailing spaces, UTF-8; levels as SHORT, one BitsPerSample
+      // value for three samples, a repeat pattern as LONG, four white levels
+      // of linear data, deltas of the active area's width and height.
+      {"--width 34 --height 24 --tag ifd0:272:2:84,101,115,116,0,0,0,200,1,7", 0, 0},
+      {"--width 34 --height 24 --tag ifd0:271:2:81,111,110,32,32,0", 0, 0},
+      {"--width 34 --height 24 --tag ifd0:50708:2:81,195,182,110,0", 0, 0},
+      {"--width 34 --height 24 --tag raw:50717:3:4000 --tag raw:50714:3:64", 0, 0},
+      {"--width 34 --height 24 --linear --tag raw:258:3:16", 0, 0},
+      {"--width 34 --height 24 --tag raw:50713:4:2,2 --black 1,2,3,4", 0, 0},
+      {"--width 34 --height 24 --linear --tag raw:50717:4:4000,4000,4000,4000", 0, 0},
+      {"--width 34 --height 24 --active 2,2,24,34 --crop 0,0,32,22 "
+       "--tag raw:50715:5:1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1 "
+       "--tag raw:50716:5:2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2",
+       0, 0},
   };
   std::vector<std::pair<std::string, std::string>> files;
   for (const Case& c : cases) files.emplace_back("e" + std::to_string(files.size()) + ".dng", c.args);
@@ -523,8 +538,9 @@ TEST_F(QonEISInputBayerDNGTest, CameraDngWithoutPreviewGivesNone) {
 // the 2 x 2 cell, other compressions and depths, and tags that contradict
 // the data (lists of strips or tiles that miss some, byte counts past the
 // file's end, a stream deeper than BitsPerSample, a pattern value no colour
-// has, a crop or active area past the sensor's edge). Nothing is read past
-// the file's end.
+// has, a crop or active area past the sensor's edge, levels and bit depths
+// that are not one a sample or a pattern cell, camera names that are not
+// text). Nothing is read past the file's end.
 TEST_F(QonEISInputBayerDNGTest, RefusalsNameTheirCause) {
   struct Case {
     const char* args;
@@ -538,7 +554,24 @@ TEST_F(QonEISInputBayerDNGTest, RefusalsNameTheirCause) {
       {"--width 34 --height 24 --crop 0,0,40,24", kBayerDamagedCrop},             // past the sensor's edge
       {"--width 34 --height 24 --active 0,0,24,40", kBayerDamagedCrop},
       {"--width 34 --height 24 --black-dim 3,3 --black 1,2,3,4,5,6,7,8,9", kBayerRefusedBlackLevel},
-      {"--width 34 --height 24 --black-dim 2,2 --black 1,2,3", kBayerRefusedBlackLevel},
+      // Counts the samples, the repeat pattern or the frame do not give.
+      {"--width 34 --height 24 --black-dim 2,2 --black 1,2,3", kBayerDamagedTable},
+      {"--width 34 --height 24 --black 1,2", kBayerDamagedTable},
+      {"--width 34 --height 24 --linear --black 1,2,3,4", kBayerDamagedTable},
+      {"--width 34 --height 24 --tag raw:50713:3:0,2 --black 1,2", kBayerDamagedTable},
+      {"--width 34 --height 24 --tag raw:50713:3:2 --black 1,2", kBayerDamagedTable},
+      {"--width 34 --height 24 --tag raw:50717:3:4095,4095", kBayerDamagedTable},
+      {"--width 34 --height 24 --linear --tag raw:50717:3:4095,4095", kBayerDamagedTable},
+      {"--width 34 --height 24 --tag raw:50715:5:1,2,3", kBayerDamagedTable},
+      {"--width 34 --height 24 --tag raw:50716:5:1,2,3", kBayerDamagedTable},
+      {"--width 34 --height 24 --tag raw:258:3:16,16", kBayerRefusedDamaged},
+      {"--width 34 --height 24 --linear --tag raw:258:3:16,16", kBayerRefusedDamaged},
+      // Camera names that are not text: control bytes, a byte that is no
+      // UTF-8, a UTF-8 sequence cut short by the name's end.
+      {"--width 34 --height 24 --tag ifd0:50708:2:84,1,2,0", kBayerDamagedCameraName},
+      {"--width 34 --height 24 --tag ifd0:272:2:84,227,91,119,0", kBayerDamagedCameraName},
+      {"--width 34 --height 24 --tag ifd0:271:2:81,195", kBayerDamagedCameraName},
+      {"--width 34 --height 24 --in-ifd0 --tag ifd0:271:2:27,91,0", kBayerDamagedCameraName},
       {"--width 34 --height 24 --bits 12 --linear", kBayerRefusedSampleLayout},
       {"--width 34 --height 24 --rps 8 --bad blocks", kBayerRefusedDamaged},
       {"--width 34 --height 24 --tile 16,16 --bad blocks", kBayerRefusedDamaged},

@@ -77,6 +77,9 @@ def main(argv=None):
                    "bottom right instead of noise")
     p.add_argument("--jpeg-preview", help="FILE: a baseline JPEG stored as a further SubIFD, a reduced "
                    "YCbCr image of compression 7 in one strip (with --in-ifd0 IFD0's only SubIFD)")
+    p.add_argument("--tag", action="append", default=[],
+                   help="IFD:ID:TYPE:V,V,...: an entry of IFD (raw or ifd0) in place of the one the options give "
+                   "(BYTE and ASCII values are the bytes; TYPE 5 and 10 values are numerators over 1)")
     p.add_argument("--samples", help="FILE of the stored samples instead of noise: little-endian u16, the whole "
                    "frame row by row (the layout --expect writes)")
     a = p.parse_args(argv)
@@ -274,6 +277,16 @@ def main(argv=None):
         raw += [(50719, 4, [x, y]), (50720, 4, [w, h])]
     if a.active:
         raw.append((50829, 4, ints(a.active)))
+
+    for spec in a.tag:
+        where, tag, typ, values = spec.split(":", 3)
+        tag, typ = int(tag), int(typ)
+        vals = ints(values) if values else []
+        if typ in (5, 10):
+            vals = [(v, 1) for v in vals]
+        ifd0[:] = [e for e in ifd0 if e[0] != tag]
+        raw[:] = [e for e in raw if e[0] != tag]
+        (raw if where == "raw" else ifd0).append((tag, typ, vals))
 
     # Layout: header, blobs, IFD0, raw IFD; value areas after each IFD.
     pos = 8

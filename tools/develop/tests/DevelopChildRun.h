@@ -200,8 +200,9 @@ inline std::vector<Field> TiffFields(const std::vector<uint8_t>& d) {
   return fields;
 }
 
-// The CRW's sensor size (record 0x1031) and raw data record (0x2005, its
-// offset and length), found in the CIFF heap.
+// The CRW's sensor size (record 0x1031), camera name record (0x080a, its
+// offset and first bytes) and raw data record (0x2005, its offset), found
+// in the CIFF heap.
 inline void WalkCiff(const std::vector<uint8_t>& d, size_t start, size_t length, int depth, std::vector<Field>* out) {
   if (length < 4 || start + length > d.size() || depth > 4) return;
   const size_t table = start + Get(d, start + length - 4, 4, false);
@@ -217,6 +218,10 @@ inline void WalkCiff(const std::vector<uint8_t>& d, size_t start, size_t length,
     } else if ((tag & 0x3FFF) == 0x1031 && (tag & 0xC000) == 0) {
       out->push_back({"sensor width", start + offset + 2, false, 2, false});
       out->push_back({"sensor height", start + offset + 4, false, 2, false});
+    } else if ((tag & 0x3FFF) == 0x080a && (tag & 0xC000) == 0) {
+      // The camera name record (maker and model, each ended by a NUL).
+      out->push_back({"camera name offset", e + 6, false, 4, false});
+      out->push_back({"camera name", start + offset, false, 4, false});
     } else if ((tag & 0x3FFF) == 0x2005) {
       // The data run from the record's offset on (its length is not what
       // a reader goes by).

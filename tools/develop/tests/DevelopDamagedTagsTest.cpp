@@ -5,8 +5,9 @@
 //   tag each (a table: kind, damage, the words of the refusal): colour
 //   filter patterns that are no 2 x 2 cell, tables whose count runs past
 //   the file or past what the tag holds, raw data that begin inside the
-//   header or another record, crops past the sensor's edge. Each is refused
-//   as damaged, says why, and leaves nothing;
+//   header or another record, crops past the sensor's edge, levels and bit
+//   depths whose count is not the image's one sample, camera names that are
+//   not text. Each is refused as damaged, says why, and leaves nothing;
 // - under a small file-size limit (ulimit -f) a develop fails with a
 //   message that names the output and the limit: no signal ends it, an
 //   existing output keeps its bytes, nothing of the run is left;
@@ -109,6 +110,20 @@ Damage TableRunningPastTheEnd(uint32_t past) {
   };
 }
 
+// The first bytes of an ASCII entry's text (in the entry, or in its value
+// area when it takes more than four bytes) replaced by `bytes`.
+Damage TextBytes(uint16_t tag, std::string bytes) {
+  return [=](Bytes* d) {
+    const size_t e = EntryOf(*d, tag);
+    if (!e) return false;
+    const uint32_t count = Get(*d, e + 4, 4, BigEndian(*d));
+    const size_t at = count <= 4 ? e + 8 : Get(*d, e + 8, 4, BigEndian(*d));
+    if (bytes.size() > count || at + bytes.size() > d->size()) return false;
+    std::copy(bytes.begin(), bytes.end(), d->begin() + long(at));
+    return true;
+  };
+}
+
 // The CIFF heap's records of a CRW, as the harness finds them.
 Damage CiffField(const char* name, uint32_t value) {
   return [=](Bytes* d) {
@@ -171,6 +186,8 @@ constexpr char kPattern[] = "damaged: its colour filter pattern is not a 2 x 2 r
 constexpr char kTable[] = "damaged: a table's count runs past the file or past what its tag holds";
 constexpr char kCrop[] = "damaged: its crop or active area lies outside the sensor";
 constexpr char kOffset[] = "damaged: its raw data begin inside the file's header or another of its parts";
+constexpr char kName[] = "damaged: its camera name is not text";
+constexpr char kTags[] = "damaged: its tags contradict its data";
 
 TEST_F(DevelopDamagedTags, AreRefusedAsDamagedWithTheirCause) {
   const Row rows[] = {
@@ -194,6 +211,18 @@ TEST_F(DevelopDamagedTags, AreRefusedAsDamagedWithTheirCause) {
       {"CRW", "crop past the sensor's edge", CrwCropPastTheEdge(), kCrop},
       {"sample", "raw data offset 1", CiffField("raw data offset", 1), kOffset},
       {"sample", "crop past the sensor's edge", CrwCropPastTheEdge(), kCrop},
+      // Per-sample tags whose count is not the image's one sample, camera
+      // names that are not text: the camera name record pointing at its
+      // heap's first bytes (a maker "" and a model of binary bytes), or its
+      // maker's bytes zeroed.
+      {"DNG", "WhiteLevel count 2 for its one sample", Count(50717, 2), kTable},
+      {"DNG", "BlackLevel count 2 for its 1 x 1 pattern of one sample", Count(50714, 2), kTable},
+      {"DNG", "BitsPerSample count 2 for its one sample", Count(258, 2), kTags},
+      {"DNG", "UniqueCameraModel of binary bytes", TextBytes(50708, "\x0b\xe3[w"), kName},
+      {"NEF", "Model of binary bytes", TextBytes(272, "\x01\xe3"), kName},
+      {"CRW", "camera name record at its heap's first bytes", CiffField("camera name offset", 0), kName},
+      {"CRW", "camera name's maker zeroed", CiffField("camera name", 0), kName},
+      {"sample", "camera name record at its heap's first bytes", CiffField("camera name offset", 0), kName},
   };
   struct Case {
     std::string name;
