@@ -16,11 +16,14 @@
 // taken against the folder it stands in ("photos/", "."), also when a later
 // start hands them to the running program, and a missing name or a raw of
 // a kind not read is named in a message, the open frames kept, also when
-// it is dropped on the window (XDND, as a file manager drops).
+// it is dropped on the window (XDND, as a file manager drops); SIGTERM,
+// SIGHUP (a dialog open) and SIGINT end it as its menu's exit does, leaving
+// no swap or lock file.
 // Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -608,6 +611,67 @@ TEST_F(BrelmonteProgramShellX11, TheMonitorProfileFileGoesWithTheNextOneAndWhenT
     progtest::Close(display_, w);
     ASSERT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
     EXPECT_TRUE(written().empty()) << width << "x" << height << ": " << written()[0];
+    TearDown();
+  }
+}
+
+// A stop signal (a session's logout, Ctrl+C, a closed terminal) ends the
+// program as its menu's exit does, also while a dialog is open: the tile
+// swap file and the lock files go, and the program ends by the signal.
+TEST_F(BrelmonteProgramShellX11, AStopSignalEndsTheProgramAsItsMenuDoesLeavingNoWorkFile) {
+  const struct {
+    const char* what;
+    int signal;
+    bool dialog;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP with a dialog open", SIGHUP, true},
+      {"SIGINT", SIGINT, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
+    const std::string work = home.Folder("tmp") + "qon-" + std::to_string(::geteuid()),
+                      instance = home.Folder("run") + "brelmonte";
+    // The program's own files in its work folder and its instance folder.
+    const auto own = [&] {
+      std::vector<std::string> files;
+      std::error_code ec;
+      for (const std::string& folder : {work, instance})
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+          const std::string name = e.path().filename().string();
+          if (name.rfind("DefaultTCCBSection", 0) == 0 || folder == instance) files.push_back(name);
+        }
+      std::sort(files.begin(), files.end());
+      return files;
+    };
+    const std::string folder = home.Folder("raws");
+    fs::copy_file(QON_RESOURCES_DIR "/sample/canon_powershot_g2_CRW_0304.CRW", folder + "IMG_0001.CRW",
+                  fs::copy_options::overwrite_existing);
+    env.push_back("BRELMONTE_MESSAGES=stderr");
+    Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+    ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/1"); },
+                        std::chrono::seconds(20)));
+    const std::vector<std::string> running = own();
+    EXPECT_NE(std::find(running.begin(), running.end(), "DefaultTCCBSection0000.vm0"), running.end());
+    EXPECT_NE(std::find(running.begin(), running.end(), "DefaultTCCBSection0000.lck"), running.end());
+    EXPECT_GE(running.size(), 4u) << "the swap and lock files and the instance's lock and socket";
+    if (c.dialog) {
+      // 設定 > 表示設定, a modal dialog.
+      ASSERT_TRUE(Keys(w, "alt+o"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_EQ(std::system((X() + "key d").c_str()), 0);
+      ASSERT_TRUE(WaitFor([&] { return !Capture(X() + "search --onlyvisible --name '^表示設定$' 2>/dev/null").empty(); },
+                          std::chrono::seconds(10)))
+          << Stderr();
+    }
+    ASSERT_EQ(::kill(app.Pid(), c.signal), 0);
+    EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 128 + c.signal) << Stderr();
+    const std::vector<std::string> left = own();
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left[0]);
     TearDown();
   }
 }
