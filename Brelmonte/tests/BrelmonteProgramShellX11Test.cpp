@@ -616,8 +616,9 @@ TEST_F(BrelmonteProgramShellX11, TheMonitorProfileFileGoesWithTheNextOneAndWhenT
 }
 
 // A stop signal (a session's logout, Ctrl+C, a closed terminal) ends the
-// program as its menu's exit does, also while a dialog is open: the tile
-// swap file and the lock files go, and the program ends by the signal.
+// program as its menu's exit does, also while a dialog is open: the
+// settings are written, the tile swap file and the lock files go, and the
+// program ends by the signal.
 TEST_F(BrelmonteProgramShellX11, AStopSignalEndsTheProgramAsItsMenuDoesLeavingNoWorkFile) {
   const struct {
     const char* what;
@@ -668,10 +669,15 @@ TEST_F(BrelmonteProgramShellX11, AStopSignalEndsTheProgramAsItsMenuDoesLeavingNo
                           std::chrono::seconds(10)))
           << Stderr();
     }
+    // The settings are written by the program's own exit alone (not by a
+    // forced end): gone now, back after it.
+    const std::string settings = home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini";
+    fs::remove(settings);
     ASSERT_EQ(::kill(app.Pid(), c.signal), 0);
     EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 128 + c.signal) << Stderr();
     const std::vector<std::string> left = own();
     EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left[0]);
+    EXPECT_TRUE(fs::exists(settings)) << "the program's own exit did not run";
     TearDown();
   }
 }
