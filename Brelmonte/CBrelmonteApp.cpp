@@ -535,8 +535,12 @@ void CBrelmonteApp::EndOnRequest() {
     frame->PostMessage(plat::kWmClose);
     return;
   }
-  // A dialog (or the start-up) runs: its loop ends on the quit, then each
-  // outer one, then the main loop.
+  // A dialog (or the start-up) runs: the active one is closed as its close
+  // box closes it (a progress box's Cancel stops a develop, which takes its
+  // partial output away), then the quit ends each loop in turn and the
+  // main loop.
+  const plat::WindowHandle active = plat::GetActiveWindow();
+  if (active && (!frame || active != frame->Handle())) plat::PostMessage(active, plat::kWmClose);
   plat::MessageQueue::Current().PostQuit(0);
 }
 

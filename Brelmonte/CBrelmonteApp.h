@@ -59,8 +59,8 @@ public:
   // window) that asks a run to end as the menu's exit does; any thread may
   // post it to the user-interface thread's queue (the program's stop-signal
   // watch does). Main answers it: the main window closes when nothing
-  // modal runs, else the loops end; ExitInstance then removes the work
-  // files.
+  // modal runs, else the active dialog closes and the loops end;
+  // ExitInstance then removes the work files.
   static constexpr const char* kEndRequestName = "Brelmonte end request";
   void EndOnRequest();
   // One idle pass; true when more idle time is wanted.
