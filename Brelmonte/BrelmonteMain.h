@@ -724,6 +724,15 @@ public:
   // The lines, each followed by CR LF, as the whole file at path (a file
   // there replaced only once the new one is complete). 0; -1.
   static int16_t WriteBatchLog(const QonYPathSpecA& path, const std::vector<std::string>& lines);
+  // The end message of a batch that could not develop every frame: how
+  // many failed, each failed frame's line ("name: what went wrong", the
+  // first kBatchNamedFailures of them), then how many were written, failed
+  // and not tried (and skipped, when any were).
+  static std::string BatchFailureText(const std::vector<std::string>& failures, int32_t written, int32_t skipped,
+                                      int32_t notTried);
+  static constexpr size_t kBatchNamedFailures = 5;
+  static constexpr const char* kBatchNoParamText = "現像パラメータがありません。";
+  static constexpr const char* kBatchNoTargetText = "保存先を決められませんでした。";
   // The w x h rectangle in corner 0 top-left, 1 bottom-left, 2 top-right,
   // 3 bottom-right of r (inset first, wider than tall by 100 left and right
   // and 300 top and bottom, else the other way); any other corner: empty.

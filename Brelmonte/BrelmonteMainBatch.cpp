@@ -3,6 +3,7 @@
 // of every frame, and the batch log of the debug mode.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -58,6 +59,12 @@ std::string Format(const char* format, int32_t a, int32_t b = 0) {
   return buffer;
 }
 
+std::string Format3(const char* format, int32_t a, int32_t b, int32_t c) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, format, a, b, c);
+  return buffer;
+}
+
 std::string TimeText(const int32_t t[6]) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d", t[0], t[1], t[2], t[3], t[4], t[5]);
@@ -100,6 +107,18 @@ private:
 };
 
 }  // namespace
+
+std::string BrelmonteMain::BatchFailureText(const std::vector<std::string>& failures, int32_t written,
+                                            int32_t skipped, int32_t notTried) {
+  const int32_t failed = int32_t(failures.size());
+  std::string text = Format("%d個のフレームを現像できませんでした。保存先フォルダを確認してください。", failed);
+  const size_t named = std::min(failures.size(), kBatchNamedFailures);
+  for (size_t k = 0; k < named; ++k) text += "\n" + failures[k];
+  if (failures.size() > named) text += Format("\nほか%d個", int32_t(failures.size() - named));
+  text += "\n" + Format3("書き出し: %d個、失敗: %d個、未処理: %d個", written, failed, notTried);
+  if (skipped > 0) text += Format("、スキップ: %d個", skipped);
+  return text;
+}
 
 void BrelmonteMain::GetBatchLocalTime(int32_t out[6]) {
   const time_t now = ::time(nullptr);
@@ -149,8 +168,11 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
     const int32_t total = selected ? selectedCount : markCounters_[MarkBitToIndex(kDevelopBit)];
     const bool log = develop && (settings.uDebugFlag & kDebugLog) != 0;
     const bool skipMissing = settings.ResultAutoRename == QonGEnvironment::SKIP;
-    int32_t reached = 0, processed = 0, failed = 0, skipped = 0;
-    bool keepGoing = true, diskFull = false;
+    int32_t reached = 0, processed = 0, failed = 0, skipped = 0, written = 0;
+    bool keepGoing = true;
+    // Each failed frame's name and what went wrong, for the end message.
+    std::vector<std::string> failures;
+    std::string reason;
     uint8_t interrupted = 0;
     std::vector<std::string> lines;
     int32_t start[6] = {0, 0, 0, 0, 0, 0};
@@ -162,18 +184,20 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
       logName = LogName(start);
     }
 
+    // Whether the run takes the record.
+    const auto taken = [&](BrelmonteFileData* record) {
+      if (record == nullptr) return false;
+      return selected ? record->GetSelected() == 1 : (record->GetUserMark() & kDevelopBit) != 0;
+    };
     int32_t i = 0;
     for (; i < GetFileCount() && keepGoing; ++i) {
       BrelmonteFileData* record = GetFileData(i);
-      if (selected) {
-        if (record == nullptr || record->GetSelected() != 1) continue;
-      } else if (record == nullptr || (record->GetUserMark() & kDevelopBit) == 0) {
-        continue;
-      }
+      if (!taken(record)) continue;
       ++reached;
       if (develop && record->IsReady()) {
         if (record->GetDevelopParam() == nullptr) {
           keepGoing = false;
+          reason = kBatchNoParamText;
         } else {
           MakeResultSubfolder(record, settings);
           const QonYPathSpecA target = GetTargetPath2(record, &settings, &interrupted);
@@ -181,13 +205,15 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
             if (logFolder.empty()) logFolder = FolderOf(target);
             if (settings.AutoExpAWB) AutoExpAWB(i);
             status = WriteDevelopedImage(i, target, &settings, nullptr, processed + 1, total, 0);
+            if (status == 0) ++written;
             if (status != 0) keepGoing = false;
             if (status == kCancelledByUser) interrupted = 1;
-            if (status == QON_STORAGE_ERR_DISK_FULL) diskFull = true;
+            if (status != 0 && !interrupted) reason = DevelopFailureText(record, target, status);
           } else if (skipMissing) {
             ++skipped;
           } else {
             keepGoing = false;
+            reason = kBatchNoTargetText;
           }
         }
       }
@@ -198,6 +224,7 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
       }
       if (interrupted) break;
       ++failed;
+      failures.push_back(MainFileName(record) + ": " + reason);
       if (log) lines.push_back(Format(" %d: ", failed) + MainFileName(record) + "の現像でErrorが発生しました");
       if (settings.uDebugFlag & kDebugContinue) keepGoing = true;
       ++processed;
@@ -223,13 +250,17 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
         if (path.SetPath(text.c_str()) == 0) WriteBatchLog(path, lines);
       }
     }
-    // A batch that could not develop a frame says so (the log, when kept,
-    // names it).
-    // A write that failed for want of space says so.
-    if (develop && failed > 0 && !interrupted)
-      ShowFileOperationWarning((Format("%d個のフレームを現像できませんでした。保存先フォルダを確認してください。", failed) +
-                                (diskFull ? std::string("\n") + kSaveDiskFullText : std::string()))
-                                   .c_str());
+    // A batch that could not develop a frame says what became of every
+    // frame: the failed ones by name with what went wrong (a full disk
+    // among it), how many were written, and how many the stop left untried
+    // (a frame taken but not developed counts with them).
+    if (develop && failed > 0 && !interrupted) {
+      int32_t later = 0;
+      for (int32_t j = i; j < GetFileCount(); ++j)
+        if (taken(GetFileData(j))) ++later;
+      ShowFileOperationWarning(
+          BatchFailureText(failures, written, skipped, reached - written - skipped - failed + later).c_str());
+    }
   }
   if (displayPaused) SetLayerDispActive(true);
   if (displayType_ == 1)

@@ -75,13 +75,14 @@ bool TargetWritable(const std::string& target) {
 }  // namespace
 
 std::string BrelmonteMain::DevelopFailureText(BrelmonteFileData* record, const QonYPathSpecA& target, int16_t status) {
-  // A write that failed (a full disk, a folder that takes no file) names
-  // the target; any other failure came from reading the frame and names
-  // its file.
+  // A write that failed (a full disk, a folder that takes no file, a
+  // folder in the output's place) names the target; any other failure came
+  // from reading the frame and names its file.
   const std::string out = target.IsValid() ? target.GetFullPathText() : "";
   if (status == QON_STORAGE_ERR_DISK_FULL)
     return std::string(kImageWriteFailed) + (out.empty() ? "" : "\n" + out) + "\n" + kSaveDiskFullText;
-  if (status == QON_STORAGE_ERR_WRITE || status == QON_STORAGE_ERR_MEMORY || out.empty() || !TargetWritable(out))
+  if (status == QON_STORAGE_ERR_WRITE || status == QON_STORAGE_ERR_MEMORY || out.empty() || IsFolder(out) ||
+      !TargetWritable(out))
     return out.empty() ? std::string(kImageWriteFailed) : std::string(kImageWriteFailed) + "\n" + out;
   QonYPathSpecA source;
   if (record != nullptr) record->GetMainPathA(&source);

@@ -528,12 +528,40 @@ int32_t CBrelmonteApp::ExitInstance() {
   return exitCode_;
 }
 
+void CBrelmonteApp::EndOnRequest() {
+  CMainFrame* frame = frame_.get();
+  if (frame && frame->IsAlive() && plat::IsWindowEnabled(frame->Handle()) && plat::ModalLoopDepth() == 0) {
+    // What the menu's exit does.
+    frame->PostMessage(plat::kWmClose);
+    return;
+  }
+  // A dialog (or the start-up) runs: the active one is closed as its close
+  // box closes it (a progress box's Cancel stops a develop, which takes its
+  // partial output away), then the quit ends each loop in turn and the
+  // main loop.
+  const plat::WindowHandle active = plat::GetActiveWindow();
+  if (active && (!frame || active != frame->Handle())) plat::PostMessage(active, plat::kWmClose);
+  plat::MessageQueue::Current().PostQuit(0);
+}
+
 int32_t CBrelmonteApp::Main(const std::vector<std::string>& args) {
+  plat::MessageQueue& queue = plat::MessageQueue::Current();
+  // Answered in every loop of the thread, the start-up's waits among them.
+  const uint32_t endRequest = plat::RegisterWindowMessage(kEndRequestName);
+  const int32_t endHook = queue.AddPreTranslateHook([this, endRequest](plat::Message& message) {
+    if (message.message != endRequest || message.window) return false;
+    EndOnRequest();
+    return true;
+  });
+  struct HookOff {
+    plat::MessageQueue& queue;
+    int32_t id;
+    ~HookOff() { queue.RemovePreTranslateHook(id); }
+  } hookOff{queue, endHook};
   if (!InitInstance(args)) {
     ExitInstance();
     return exitCode_;
   }
-  plat::MessageQueue& queue = plat::MessageQueue::Current();
   plat::Message m;
   int32_t idle = 0;
   for (;;) {

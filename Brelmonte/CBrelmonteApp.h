@@ -55,6 +55,14 @@ public:
   // ends (ExitCode says how).
   bool InitInstance(const std::vector<std::string>& args);
   int32_t ExitInstance();
+  // The thread message (the registered number of this name, for no
+  // window) that asks a run to end as the menu's exit does; any thread may
+  // post it to the user-interface thread's queue (the program's stop-signal
+  // watch does). Main answers it: the main window closes when nothing
+  // modal runs, else the active dialog closes and the loops end;
+  // ExitInstance then removes the work files.
+  static constexpr const char* kEndRequestName = "Brelmonte end request";
+  void EndOnRequest();
   // One idle pass; true when more idle time is wanted.
   bool OnIdle(int32_t count);
   int32_t ExitCode() const { return exitCode_; }

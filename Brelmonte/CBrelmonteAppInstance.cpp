@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/PrivateWorkFolder.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -283,7 +284,10 @@ CBrelmonteAppInstance::~CBrelmonteAppInstance() { Stop(); }
 
 bool CBrelmonteAppInstance::TakeLock(const std::string& lockPath) {
   if (lock_.IsHeld()) return true;
-  return lock_.Create(lockPath.c_str()) || lock_.LockExisting(lockPath.c_str());
+  if (!lock_.Create(lockPath.c_str()) && !lock_.LockExisting(lockPath.c_str())) return false;
+  // A stop signal that ends the process before Stop removes it too.
+  plat::RegisterWorkFile(lockPath.c_str());
+  return true;
 }
 
 bool CBrelmonteAppInstance::Listen(const std::string& socketPath, Receiver receiver) {
@@ -304,6 +308,7 @@ bool CBrelmonteAppInstance::Listen(const std::string& socketPath, Receiver recei
     return false;
   }
   socketPath_ = socketPath;
+  plat::RegisterWorkFile(socketPath_.c_str());
   receiver_ = std::move(receiver);
   thread_ = std::thread([this] { Loop(); });
   return true;
@@ -323,8 +328,13 @@ void CBrelmonteAppInstance::Stop() {
     ::close(listenFd_);
     listenFd_ = -1;
     ::unlink(socketPath_.c_str());
+    plat::UnregisterWorkFile(socketPath_.c_str());
   }
-  if (lock_.IsHeld()) lock_.Remove();
+  if (lock_.IsHeld()) {
+    const std::string lockPath = lock_.GetPath();
+    lock_.Remove();
+    plat::UnregisterWorkFile(lockPath.c_str());
+  }
 }
 
 void CBrelmonteAppInstance::Loop() {

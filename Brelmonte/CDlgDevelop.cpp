@@ -142,14 +142,20 @@ bool CDlgDevelop::TakeTypedFolder() {
   std::string text = edit ? edit->Text() : "";
   while (!text.empty() && text.back() == ' ') text.pop_back();
   while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  const std::string asTyped = text;
   if (text == "~" || text.rfind("~/", 0) == 0) text = plat::HomeFolder() + text.substr(1);
   struct stat st;
   QonYPathSpecDirA typed;
   const bool folder = !text.empty() && text[0] == '/' && ::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   if (folder && text.back() != '/') text += '/';
   if (!folder || typed.SetFolderText(text.c_str()) != 0 || !typed.IsValid()) {
-    // Only a folder that exists, given from the root (or the home folder).
-    plat::ShowMessageBox(kNoFolder, Text().c_str(), plat::MessageIcon::None, plat::kAnswerOk);
+    // Only a folder that exists, given from the root (or the home folder):
+    // a typed one that does not is named, as the save dialog names it.
+    if (asTyped.empty())
+      plat::ShowMessageBox(kNoFolder, Text().c_str(), plat::MessageIcon::None, plat::kAnswerOk);
+    else
+      plat::ShowMessageBox((asTyped + kNotFoundSuffix).c_str(), Text().c_str(), plat::MessageIcon::Warning,
+                           plat::kAnswerOk);
     if (edit) GotoControl(edit->Handle());
     return false;
   }

@@ -45,6 +45,8 @@ public:
   static constexpr uint32_t kTemplateId = 154;
   static constexpr const char* kNoSubfolder = "サブフォルダが設定されていません";
   static constexpr const char* kNoFolder = "保存先フォルダが設定されていません";
+  // After the folder's path: a typed folder that does not exist.
+  static constexpr const char* kNotFoundSuffix = " が見つかりません。";
   static plat::DialogTemplate Template154();
 
   CDlgDevelop(const QonGEnvironment& settings, plat::WindowHandle parent);

@@ -10,7 +10,10 @@
 
 #include "Brelmonte/CBrelmonteApp.h"
 #include "platform/MessageBox.h"
+#include "platform/StopSignals.h"
+#include "ui/MessageQueue.h"
 #include "ui/ModalMessageBox.h"
+#include "ui/Window.h"
 #if QON_HAVE_X11_BACKEND
 #include "ui/x11/X11Backend.h"
 #endif
@@ -18,6 +21,19 @@
 namespace {
 
 bool g_boxes = true;
+
+// How long the program may take to end as its menu's exit does after a stop
+// signal before its work files are removed and it ends by the signal.
+constexpr int32_t kStopGraceMs = 5000;
+plat::MessageQueue* g_uiQueue = nullptr;
+uint32_t g_endRequest = 0;
+
+// On the watch's thread: the user-interface thread ends the run.
+void AskToEnd(int) {
+  plat::Message m;
+  m.message = g_endRequest;
+  g_uiQueue->Post(m);
+}
 
 // Every message also goes to standard error; with BRELMONTE_MESSAGES=stderr
 // (runs without a user at the screen) no box is shown and the default
@@ -38,6 +54,12 @@ int main(int argc, char** argv) {
   // like a write to a full disk, and the save says so, instead of the
   // program being ended by the signal with the folder's work half done.
   std::signal(SIGXFSZ, SIG_IGN);
+  // SIGTERM (a session's logout), SIGINT and SIGHUP end the program as its
+  // menu's exit does: the work files go, then it ends by the signal.
+  g_uiQueue = &plat::MessageQueue::Current();
+  g_endRequest = plat::RegisterWindowMessage(CBrelmonteApp::kEndRequestName);
+  plat::StopSignalWatch stopWatch;
+  stopWatch.Start(&AskToEnd, kStopGraceMs);
   const char* messages = std::getenv("BRELMONTE_MESSAGES");
   g_boxes = !(messages && std::string(messages) == "stderr");
   plat::SetMessageBoxRequestHandler(&ShowMessage);
@@ -61,5 +83,7 @@ int main(int argc, char** argv) {
 #if QON_HAVE_X11_BACKEND
   backend->Uninstall();
 #endif
+  stopWatch.Stop();
+  if (const int signal = plat::StopSignalWatch::Received()) plat::EndBySignal(signal);
   return code;
 }

@@ -18,6 +18,7 @@
 
 #include "Brelmonte/tests/BrelmonteFileFixtures.h"
 #include "Brelmonte/tests/BrelmonteMainBatchDouble.h"
+#include "QonBasicLibs/core/QonZStorage.h"
 #include "platform/FaultSeam.h"
 #include "platform/tests/RequiredTool.h"
 
@@ -30,7 +31,8 @@ constexpr const char* kLogName = "$0315142530.log";
 
 // The python3 model of the batch log: for each case "name:continue:outcomes"
 // (one outcome per reserved frame IMG_0001.dng... in order: ok, skip, fail,
-// cancel) it writes expected-<name>.log into the folder.
+// bad, cancel; bad a failure as fail is) it writes expected-<name>.log into
+// the folder.
 constexpr const char* kLogModel = R"PY(
 import sys
 folder = sys.argv[1]
@@ -45,7 +47,7 @@ for case in sys.argv[2:]:
         if o == 'cancel':
             interrupted = True
             break
-        if o == 'fail':
+        if o == 'fail' or o == 'bad':
             failed += 1
             lines.append(' %d: IMG_%04d.dngの現像でErrorが発生しました' % (failed, i + 1))
             processed += 1
@@ -163,19 +165,28 @@ TEST_F(BrelmonteMainBatch, LogsOfSkippedFailedContinuedAndCancelledRuns) {
     int32_t frames;
     int32_t rename;
     uint32_t debug;
-    std::vector<std::string> outcomes;  // per frame: ok, skip, fail, cancel
-    int16_t status;                     // 1: any negative
+    // Per frame: ok, skip, fail (a folder under the output's name), bad
+    // (the develop answers -1), cancel.
+    std::vector<std::string> outcomes;
+    int16_t status;  // 1: any negative
     std::vector<int32_t> marksAfter;
     std::vector<int32_t> developed;
+    // The end message's count of written, failed, not tried (and skipped)
+    // frames; null: no message.
+    const char* counts;
   };
   const std::vector<Case> cases = {
-      {"done", 3, E::AUTO_EXPAND, 4, {"ok", "ok", "ok"}, 0, {0, 0, 0}, {0, 1, 2}},
-      {"skip", 3, E::SKIP, 4, {"ok", "skip", "ok"}, 0, {0, 0, 0}, {0, 2}},
-      {"stop", 4, E::OVERWRITE, 4, {"ok", "fail", "ok", "ok"}, 1, {0, 4, 4, 4}, {0, 1}},
-      {"continue", 4, E::OVERWRITE, 4 | 8, {"ok", "fail", "ok", "ok"}, 0, {0, 4, 0, 0}, {0, 1, 2, 3}},
+      {"done", 3, E::AUTO_EXPAND, 4, {"ok", "ok", "ok"}, 0, {0, 0, 0}, {0, 1, 2}, nullptr},
+      {"skip", 3, E::SKIP, 4, {"ok", "skip", "ok"}, 0, {0, 0, 0}, {0, 2}, nullptr},
+      {"stop", 4, E::OVERWRITE, 4, {"ok", "fail", "ok", "ok"}, 1, {0, 4, 4, 4}, {0, 1},
+       "書き出し: 1個、失敗: 1個、未処理: 2個"},
+      {"continue", 4, E::OVERWRITE, 4 | 8, {"ok", "fail", "ok", "ok"}, 0, {0, 4, 0, 0}, {0, 1, 2, 3},
+       "書き出し: 3個、失敗: 1個、未処理: 0個"},
       // A failure at the last frame: the walk reached the end.
-      {"last", 2, E::OVERWRITE, 4, {"ok", "fail"}, 1, {0, 4}, {0, 1}},
-      {"cancel", 4, E::AUTO_EXPAND, 4, {"ok", "ok", "cancel", "ok"}, 5, {0, 0, 4, 4}, {0, 1, 2}},
+      {"last", 2, E::OVERWRITE, 4, {"ok", "fail"}, 1, {0, 4}, {0, 1}, "書き出し: 1個、失敗: 1個、未処理: 0個"},
+      {"skipbad", 4, E::SKIP, 4, {"skip", "bad", "ok", "ok"}, 1, {0, 4, 4, 4}, {1},
+       "書き出し: 0個、失敗: 1個、未処理: 2個、スキップ: 1個"},
+      {"cancel", 4, E::AUTO_EXPAND, 4, {"ok", "ok", "cancel", "ok"}, 5, {0, 0, 4, 4}, {0, 1, 2}, nullptr},
   };
   std::string args;
   for (const Case& c : cases) {
@@ -199,6 +210,7 @@ TEST_F(BrelmonteMainBatch, LogsOfSkippedFailedContinuedAndCancelledRuns) {
         brelfiles::WriteText(out + "/inside", "kept");
       }
       if (c.outcomes[i] == "cancel") m.scripted[int32_t(i)] = 5;
+      if (c.outcomes[i] == "bad") m.scripted[int32_t(i)] = -1;
     }
     if (std::string(c.name) == "done") brelfiles::WriteText(folder + "/" + kLogName, "an older log");
     if (std::string(c.name) == "skip") keptSha = Tool({"sha256sum", folder + "/IMG_0002.jpg"}).substr(0, 64);
@@ -219,6 +231,19 @@ TEST_F(BrelmonteMainBatch, LogsOfSkippedFailedContinuedAndCancelledRuns) {
     }
     if (std::string(c.name) == "stop" || std::string(c.name) == "continue" || std::string(c.name) == "last") {
       EXPECT_EQ(ReadBytes(folder + "/IMG_0002.jpg/inside"), "kept");
+    }
+    // The end message names the failed frame with what went wrong (a
+    // write names the output, a read the raw) and counts every frame.
+    if (c.counts) {
+      const bool read = c.outcomes[1] == "bad";
+      ASSERT_FALSE(m.messageBoxes.empty());
+      EXPECT_EQ(m.messageBoxes.back(),
+                std::string("1個のフレームを現像できませんでした。保存先フォルダを確認してください。\nIMG_0002.dng: ") +
+                    (read ? "Fileの読込に失敗しました\n" + folder + "/IMG_0002.dng\n"
+                          : "現像結果の書き込みに失敗しました。\n" + folder + "/IMG_0002.jpg\n") +
+                    c.counts);
+    } else {
+      EXPECT_TRUE(m.messageBoxes.empty()) << m.messageBoxes.front();
     }
     if (std::string(c.name) == "cancel") {
       EXPECT_FALSE(fs::exists(folder + "/IMG_0003.jpg"));
@@ -413,14 +438,89 @@ TEST_F(BrelmonteMainBatch, FullDiskRunKeepsEveryFile) {
   int wait = 0;
   ASSERT_EQ(waitpid(pid, &wait, 0), pid);
   ASSERT_TRUE(WIFEXITED(wait) && WEXITSTATUS(wait) == 0) << wait;
-  // Every frame tried and failed; the warning says the disk is full.
-  EXPECT_EQ(ReadBytes(Path("result.txt")),
-            "-1 3\n3個のフレームを現像できませんでした。保存先フォルダを確認してください。\n保存先の空き容量が足りません。");
+  // Every frame tried and failed; the warning names each with its output
+  // and the full disk.
+  std::string says = "-1 3\n3個のフレームを現像できませんでした。保存先フォルダを確認してください。";
+  for (const char* n : {"1", "2", "3"})
+    says += std::string("\nIMG_000") + n + ".dng: 現像結果の書き込みに失敗しました。\n" + folder + "/IMG_000" + n +
+            ".jpg\n保存先の空き容量が足りません。";
+  EXPECT_EQ(ReadBytes(Path("result.txt")), says + "\n書き出し: 0個、失敗: 3個、未処理: 0個");
   auto after = snapshot();
   // Exactly the files of before with their bytes, and the log.
   EXPECT_EQ(ReadBytes(folder + "/" + kLogName), ReadBytes(Path("expected-full.log")));
   after.erase(kLogName);
   EXPECT_EQ(after, before);
+}
+
+// The child of ABatchOntoAFullDiskCountsEveryFrame, in a mount namespace
+// of its own with a 64 KB tmpfs at the disk folder: the four reserved
+// frames developed into it as 8-bit TIFFs. The first (64 x 48) fits, the
+// second (200 x 160) does not.
+TEST_F(BrelmonteMainBatch, FullDiskInANamespaceChildHalf) {
+  const char* frames = getenv("BRELMONTE_BATCH_FRAMES");
+  const char* disk = getenv("BRELMONTE_BATCH_DISK");
+  if (frames == nullptr || disk == nullptr) GTEST_SKIP() << "runs in the child of ABatchOntoAFullDiskCountsEveryFrame";
+  BrelmonteMainBatchDouble m;
+  m.folder = frames;
+  for (int32_t i = 1; i <= 4; ++i) m.Add({std::string(frames) + "/IMG_000" + std::to_string(i) + ".dng"});
+  for (int32_t i = 0; i < 4; ++i) m.SetMark(i, 4);
+  Settings(m, E::OVERWRITE, 0, true);
+  E env = m.GetEnvironment();
+  env.FileType = E::TIFFRGB8;
+  env.ResultFolderType = E::ABSOLUTE;
+  env.ResultAbsoluteFolder.SetFolderText((std::string(disk) + "/").c_str());
+  m.SetEnvironment(env);
+  const int16_t status = m.ExecuteReservedDevelop(true, false);
+  std::string developed;
+  for (int32_t i : m.developed) developed += std::to_string(i);
+  brelfiles::WriteText(std::string(frames) + "/../result.txt", std::to_string(status) + " " + developed + "\n" +
+                                                                   (m.messageBoxes.empty() ? "" : m.messageBoxes.back()));
+}
+
+// A batch onto a disk that fills: a 64 KB tmpfs mounted in a mount
+// namespace of the child's own (skipped where the machine allows none).
+// The batch stops at the frame that did not fit; its message names that
+// frame, its output and the full disk, and counts the one written, the
+// one failed and the two not tried; the disk holds the written one alone.
+TEST_F(BrelmonteMainBatch, ABatchOntoAFullDiskCountsEveryFrame) {
+  if (!brelfiles::HaveTool("unshare")) QON_SKIP_WITHOUT_TOOL("unshare", "util-linux");
+  const std::string disk = Path("disk");
+  fs::create_directories(disk);
+  // Root (CI) needs no user namespace; others map themselves to root in one.
+  const std::string options = ::geteuid() == 0 ? "-m" : "-rm";
+  if (std::system(("unshare " + options + " sh -c 'mount -t tmpfs -o size=64k qon-probe \"$0\"' '" + disk +
+                   "' 2>/dev/null")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "unshare " << options << " cannot mount a tmpfs here (user namespaces switched off)";
+  const std::string frames = Path("frames");
+  fs::create_directories(frames);
+  ASSERT_TRUE(MakeDngs({"frames/IMG_0001.dng"}, 64, 48));
+  ASSERT_TRUE(MakeDngs({"frames/IMG_0002.dng", "frames/IMG_0003.dng", "frames/IMG_0004.dng"}, 200, 160));
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string filter = "--gtest_filter=BrelmonteMainBatch.FullDiskInANamespaceChildHalf";
+  const std::string left = Path("left.txt");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("BRELMONTE_BATCH_FRAMES", frames.c_str(), 1);
+    setenv("BRELMONTE_BATCH_DISK", disk.c_str(), 1);
+    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    // The mount lives as long as the namespace: what the disk holds is
+    // listed before it goes.
+    execlp("unshare", "unshare", options.c_str(), "sh", "-c",
+           "mount -t tmpfs -o size=64k qon-full \"$0\" || exit 9; \"$1\" \"$2\"; ls -A \"$0\" > \"$3\"",
+           disk.c_str(), self.c_str(), filter.c_str(), left.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wait = 0;
+  ASSERT_EQ(waitpid(pid, &wait, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wait) && WEXITSTATUS(wait) == 0) << wait;
+  const std::string result = ReadBytes(Path("result.txt"));
+  EXPECT_EQ(result, std::to_string(QON_STORAGE_ERR_DISK_FULL) +
+                        " 01\n1個のフレームを現像できませんでした。保存先フォルダを確認してください。\n"
+                        "IMG_0002.dng: 現像結果の書き込みに失敗しました。\n" +
+                        disk + "/IMG_0002.tif\n保存先の空き容量が足りません。\n書き出し: 1個、失敗: 1個、未処理: 2個");
+  EXPECT_EQ(ReadBytes(left), "IMG_0001.tif\n") << "the written frame alone";
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 // read-only folder, the source folder itself, folders that cannot take the
 // frames' data and a raw that vanished while the dialog was open each get
 // a message and lose nothing. Batch develop writes into a subfolder it makes and into a folder
-// picked with 参照 (djpeg reads the JPEGs) and keeps the choice; the
+// picked with 参照 (djpeg reads the JPEGs) and keeps the choice; onto a full
+// disk it stops and says what became of every frame, and a typed folder
+// that does not exist is named; the
 // context menu's batch rename names three frames by the shooting date
 // exiftool reads and a number, their side files with them; creating all
 // thumbnail files shows its progress window and stops on its Cancel,
@@ -179,9 +181,37 @@ protected:
                    std::chrono::seconds(10));
   }
 
+  // The batch dialog (File menu, by its mnemonic V: it is enabled with
+  // the frames reserved), and a click on a point of it in its template's
+  // units (268 x 232).
+  bool OpenBatchDialog(Window w) {
+    if (!Key(w, "alt+f")) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (std::system((x + "key --delay 40 v").c_str()) != 0) return false;
+    std::string id;
+    if (!WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^一括現像処理$' 2>/dev/null")).empty(); },
+                 std::chrono::seconds(10)))
+      return false;
+    batchDialog = Window(std::stoul(id));
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, batchDialog, &a)) return false;
+    batchWidth = a.width, batchHeight = a.height;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+  }
+  bool ClickInBatchDialog(double u, double v) {
+    const std::string at =
+        std::to_string(int(u * batchWidth / 268)) + " " + std::to_string(int(v * batchHeight / 232));
+    return std::system(
+               (x + "mousemove --window " + std::to_string(batchDialog) + " " + at + " click 1 sleep 0.2").c_str()) ==
+           0;
+  }
+
   apptest::Scratch home;
   std::vector<std::string> env;
   std::string errPath, x, pictures, raws;
+  Window batchDialog = 0;
+  int batchWidth = 0, batchHeight = 0;
   std::vector<std::string> names;  // the raws' names, sorted as the list shows them
   std::map<std::string, std::string> originals;
   Box cells;
@@ -483,33 +513,10 @@ TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenF
       if (Capture("djpeg -outfile /dev/null '" + folder + n + "' 2>&1 && echo ok") != "ok\n") return false;
     return true;
   };
-  // The batch dialog (File menu, by its mnemonic V: it is enabled with
-  // the frames reserved); a point of it in its
-  // template's units (268 x 232).
-  Window dialog = 0;
-  int width = 0, height = 0;
-  const auto open = [&] {
-    if (!Key(w, "alt+f")) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (std::system((x + "key --delay 40 v").c_str()) != 0) return false;
-    std::string id;
-    if (!WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^一括現像処理$' 2>/dev/null")).empty(); },
-                 std::chrono::seconds(10)))
-      return false;
-    dialog = Window(std::stoul(id));
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(display_, dialog, &a)) return false;
-    width = a.width, height = a.height;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return true;
-  };
-  const auto at = [&](double u, double v) {
-    return std::to_string(int(u * width / 268)) + " " + std::to_string(int(v * height / 232));
-  };
-  const auto click = [&](double u, double v) {
-    return std::system((x + "mousemove --window " + std::to_string(dialog) + " " + at(u, v) + " click 1 sleep 0.2")
-                           .c_str()) == 0;
-  };
+  const auto open = [&] { return OpenBatchDialog(w); };
+  const auto click = [&](double u, double v) { return ClickInBatchDialog(u, v); };
+  const Window& dialog = batchDialog;
+  const int &width = batchWidth, &height = batchHeight;
   const auto dark = [&](int u0, int v0, int u1, int v1) {
     const progtest::Pixels p = progtest::Grab(display_, dialog);
     int n = 0;
@@ -558,6 +565,62 @@ TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenF
   EXPECT_NE(settings.find("ResultFolderType=ABSOLUTE"), std::string::npos);
   EXPECT_NE(settings.find("developed"), std::string::npos);
   EXPECT_NE(settings.find(chosen.substr(0, chosen.size() - 1)), std::string::npos);
+}
+
+TEST_F(BrelmonteProgramFilesX11, ABatchOntoAFullDiskSaysWhatBecameOfEveryFrameAndAMissingFolderIsNamed) {
+  if (plat_test::FindOnPath("unshare").empty()) QON_SKIP_WITHOUT_TOOL("unshare", "util-linux");
+  if (std::system("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs $d && umount $d; "
+                  "rmdir $d' 2>/dev/null") != 0)
+    GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
+  home.Folder("Pictures/full");
+  // "full": a tmpfs of 256 KB in the program's own mount namespace, too
+  // small for any of the three frames' JPEGs.
+  const std::string pidFile = home.Path() + "/pid";
+  Started app({"/usr/bin/unshare", "-rm", "sh", "-c",
+               "mount -t tmpfs -o size=256k tmpfs \"$0/full\" && echo $$ > \"$2\" && exec \"$1\" \"$0/raws\"",
+               pictures, QON_BRELMONTE_PROGRAM, pidFile},
+              env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  std::string pid;
+  ASSERT_TRUE(WaitFor([&] { return !(pid = apptest::ReadFile(pidFile)).empty(); }, std::chrono::seconds(5)));
+  pid = pid.substr(0, pid.find('\n'));
+  const std::string full = "/proc/" + pid + "/root" + pictures + "full/";
+  ASSERT_TRUE(fs::exists(full)) << "no view of the program's mounts";
+  // The three frames selected and reserved (F8).
+  ASSERT_TRUE(Click(w, 0, false));
+  ASSERT_TRUE(Key(w, "ctrl+a F8"));
+  const auto said = [&](size_t from, const std::string& text) {
+    return WaitFor([&] { return Stderr().find(text, from) != std::string::npos; }, std::chrono::seconds(60));
+  };
+  // A typed folder that does not exist, then 実行開始: named as not found,
+  // the dialog stays. Then the full disk's folder.
+  ASSERT_TRUE(OpenBatchDialog(w)) << Stderr();
+  const std::string missing = pictures + "nowhere/deeper";
+  size_t told = Stderr().size();
+  ASSERT_TRUE(ClickInBatchDialog(110, 73));
+  ASSERT_EQ(std::system((x + "key ctrl+a type --delay 20 '" + missing + "'").c_str()), 0);
+  ASSERT_TRUE(ClickInBatchDialog(182, 218));
+  EXPECT_TRUE(said(told, missing + " が見つかりません。")) << Stderr().substr(told);
+  EXPECT_EQ(Stderr().find("保存先フォルダが設定されていません", told), std::string::npos);
+  told = Stderr().size();
+  ASSERT_TRUE(ClickInBatchDialog(110, 73));
+  ASSERT_EQ(std::system((x + "key ctrl+a type --delay 20 '" + pictures + "full'").c_str()), 0);
+  ASSERT_TRUE(ClickInBatchDialog(182, 218));
+  // The batch stops at the first frame, which did not fit; the message
+  // names it, its output and the full disk, and counts every frame.
+  const std::string first = fs::path(names[0]).stem().string() + ".jpg";
+  EXPECT_TRUE(said(told, "書き出し: 0個、失敗: 1個、未処理: 2個")) << Stderr().substr(told);
+  EXPECT_NE(Stderr().find("1個のフレームを現像できませんでした。保存先フォルダを確認してください。\n" + names[0] +
+                              ": 現像結果の書き込みに失敗しました。\n" + pictures + "full/" + first +
+                              "\n保存先の空き容量が足りません。\n書き出し: 0個、失敗: 1個、未処理: 2個",
+                          told),
+            std::string::npos)
+      << Stderr().substr(told);
+  EXPECT_TRUE(Files(full).empty()) << "the full disk holds " << Files(full).begin()->first;
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
 TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesByDateAndNumberWithTheirFiles) {

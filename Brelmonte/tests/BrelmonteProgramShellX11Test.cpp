@@ -16,11 +16,14 @@
 // taken against the folder it stands in ("photos/", "."), also when a later
 // start hands them to the running program, and a missing name or a raw of
 // a kind not read is named in a message, the open frames kept, also when
-// it is dropped on the window (XDND, as a file manager drops).
+// it is dropped on the window (XDND, as a file manager drops); SIGTERM,
+// SIGHUP (a dialog open), SIGINT and SIGTERM during a batch's write end it
+// as its menu's exit does, leaving no swap, lock or partial output file.
 // Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -608,6 +611,104 @@ TEST_F(BrelmonteProgramShellX11, TheMonitorProfileFileGoesWithTheNextOneAndWhenT
     progtest::Close(display_, w);
     ASSERT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
     EXPECT_TRUE(written().empty()) << width << "x" << height << ": " << written()[0];
+    TearDown();
+  }
+}
+
+// A stop signal (a session's logout, Ctrl+C, a closed terminal) ends the
+// program as its menu's exit does, also while a dialog is open or a batch
+// writes (the batch is cancelled, its partial output goes): the settings
+// are written, the tile swap file and the lock files go, and the program
+// ends by the signal.
+TEST_F(BrelmonteProgramShellX11, AStopSignalEndsTheProgramAsItsMenuDoesLeavingNoWorkFile) {
+  enum While { kIdle, kDialog, kBatch };
+  const struct {
+    const char* what;
+    int signal;
+    While state;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, kIdle},
+      {"SIGHUP with a dialog open", SIGHUP, kDialog},
+      {"SIGINT", SIGINT, kIdle},
+      {"SIGTERM while a batch writes", SIGTERM, kBatch},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
+    const std::string work = home.Folder("tmp") + "qon-" + std::to_string(::geteuid()),
+                      instance = home.Folder("run") + "brelmonte";
+    // The program's own files in its work folder and its instance folder.
+    const auto own = [&] {
+      std::vector<std::string> files;
+      std::error_code ec;
+      for (const std::string& folder : {work, instance})
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+          const std::string name = e.path().filename().string();
+          if (name.rfind("DefaultTCCBSection", 0) == 0 || folder == instance) files.push_back(name);
+        }
+      std::sort(files.begin(), files.end());
+      return files;
+    };
+    const std::string folder = home.Folder("raws");
+    // Two frames for a batch (the list, not the preview, is shown).
+    const int frames = c.state == kBatch ? 2 : 1;
+    for (int k = 1; k <= frames; ++k)
+      fs::copy_file(QON_RESOURCES_DIR "/sample/canon_powershot_g2_CRW_0304.CRW",
+                    folder + "IMG_000" + std::to_string(k) + ".CRW", fs::copy_options::overwrite_existing);
+    env.push_back("BRELMONTE_MESSAGES=stderr");
+    Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+    ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/" + std::to_string(frames)); },
+                        std::chrono::seconds(20)));
+    const std::vector<std::string> running = own();
+    EXPECT_NE(std::find(running.begin(), running.end(), "DefaultTCCBSection0000.vm0"), running.end());
+    EXPECT_NE(std::find(running.begin(), running.end(), "DefaultTCCBSection0000.lck"), running.end());
+    EXPECT_GE(running.size(), 4u) << "the swap and lock files and the instance's lock and socket";
+    // The batch's partial outputs (".qon-" temporary files) in the frame's
+    // folder.
+    const auto partial = [&] {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind(".qon-", 0) == 0) return true;
+      return false;
+    };
+    if (c.state == kBatch) {
+      // The frame reserved, the batch develop of the reserved frames and
+      // its start button; the signal once its output is being written.
+      ASSERT_TRUE(Keys(w, "ctrl+a F8"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(Keys(w, "alt+f"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      ASSERT_EQ(progtest::ProgramWindows(display_).size(), 2u) << "the batch dialog is not up";
+      ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+      ASSERT_TRUE(WaitFor(partial, std::chrono::seconds(30))) << "no output began\n" << Stderr();
+    }
+    if (c.state == kDialog) {
+      // 設定 > 表示設定, a modal dialog.
+      ASSERT_TRUE(Keys(w, "alt+o"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_EQ(std::system((X() + "key d").c_str()), 0);
+      ASSERT_TRUE(WaitFor([&] { return !Capture(X() + "search --onlyvisible --name '^表示設定$' 2>/dev/null").empty(); },
+                          std::chrono::seconds(10)))
+          << Stderr();
+    }
+    // The settings are written by the program's own exit alone (not by a
+    // forced end): gone now, back after it.
+    const std::string settings = home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini";
+    fs::remove(settings);
+    ASSERT_EQ(::kill(app.Pid(), c.signal), 0);
+    EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 128 + c.signal) << Stderr();
+    const std::vector<std::string> left = own();
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left[0]);
+    EXPECT_TRUE(fs::exists(settings)) << "the program's own exit did not run";
+    EXPECT_FALSE(partial()) << "a partial output is left";
+    if (c.state == kBatch) {
+      EXPECT_FALSE(fs::exists(folder + "IMG_0002.jpg")) << "the batch went on";
+    }
     TearDown();
   }
 }

@@ -1,5 +1,5 @@
 // The batch-develop dialog and the develop-and-save file dialog: the
-// folder rules OK checks, the subfolder name's refused characters and
+// folder rules OK checks (a typed folder that does not exist named), the subfolder name's refused characters and
 // names (typed and pasted), the chosen folder and the picker's kept place,
 // and a change of the output format in the save dialog.
 #include <gtest/gtest.h>
@@ -69,6 +69,58 @@ TEST(CDlgDevelop, OkAsksForTheNameOrFolderThatTheFolderModeNeeds) {
       EXPECT_STREQ(plat::RecordedMessage(0), c.message);
     }
     EXPECT_EQ(d.Settings().ResultFolderType, c.mode);
+  }
+}
+
+// A folder typed into the box is taken only when it exists: one that does
+// not is named as not found, as the save dialog names it, and the dialog
+// stays; an emptied box says no folder is set.
+TEST(CDlgDevelop, ATypedFolderThatDoesNotExistIsNamedAsNotFound) {
+  Scope scope;
+  qon_test::TempFolder tmp;
+  const std::string missing = tmp.File("missing/deeper");
+  const std::string notFound = std::string(" ") + "が見つかりません。";
+  const struct {
+    std::string typed;
+    std::string message;  // empty: taken
+  } cases[] = {
+      {missing, missing + notFound},
+      {"  " + missing + " ", missing + notFound},
+      {"photos/2026", "photos/2026" + notFound},
+      {"~/qon-no-such-folder-232", "~/qon-no-such-folder-232" + notFound},
+      {"", CDlgDevelop::kNoFolder},
+      {tmp.Path(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("'" + c.typed + "'");
+    plat::ClearRecordedMessages();
+    QonGEnvironment e;
+    e.ResultFolderType = 2;
+    e.ResultAbsoluteFolder.SetFolderText(tmp.Path().c_str());
+    Develop d(e, {});
+    bool open = false;
+    std::string focusIn;
+    d.steps = {[&](Develop& s) {
+                 plat::Window* edit = s.Control(CDlgDevelop::kIdFolder);
+                 s.GotoControl(edit->Handle());
+                 edit->SendMessage(plat::kEmSetSel, 0, plat::LParam(-1));
+                 plat_test::Press(plat::kVkDelete);
+                 plat_test::Type(c.typed.c_str());
+                 s.Ok();
+               },
+               [&](Develop& s) {
+                 open = true;
+                 const plat::Window* f = plat::Window::FromHandle(plat::GetFocus());
+                 focusIn = f && f->Handle() == s.Control(CDlgDevelop::kIdFolder)->Handle() ? "folder" : "elsewhere";
+                 s.EndDialog(plat::kIdCancel);
+               }};
+    EXPECT_EQ(d.DoModal(), c.message.empty() ? plat::kIdOk : plat::kIdCancel);
+    EXPECT_EQ(open, !c.message.empty());
+    ASSERT_EQ(plat::RecordedMessageCount(), c.message.empty() ? 0 : 1);
+    if (!c.message.empty()) {
+      EXPECT_EQ(plat::RecordedMessage(0), c.message);
+      EXPECT_EQ(focusIn, "folder") << "back in the box for mending";
+    }
   }
 }
 

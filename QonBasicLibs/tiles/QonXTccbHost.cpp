@@ -28,6 +28,7 @@
 #include "platform/LockFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PrivateWorkFolder.h"
+#include "platform/StopSignals.h"
 #include "platform/Threads.h"
 
 namespace {
@@ -108,6 +109,18 @@ void RemoveStaleSets(const std::string& folder) {
   }
 }
 
+// The files of this instance's set, swap files first and the lock last:
+// listed for a stop signal that ends the process before Term removes them.
+void ListSetFiles(bool listed) {
+  for (const char* ext : {".vm0", ".vm1", ".tcs", ".lck"}) {
+    const std::string path = SetPath(ext);
+    if (listed)
+      plat::RegisterWorkFile(path.c_str());
+    else
+      plat::UnregisterWorkFile(path.c_str());
+  }
+}
+
 void EndSection() {
   if (g_state.section) g_manager.DeleteSection(g_state.section);
   g_state.section = nullptr;
@@ -118,7 +131,10 @@ void EndSection() {
 int16_t FailStart(int16_t status) {
   EndSection();
   g_manager.Term();
-  g_state.lock.Remove();
+  if (g_state.lock.IsHeld()) {
+    g_state.lock.Remove();
+    ListSetFiles(false);
+  }
   return status;
 }
 
@@ -187,11 +203,15 @@ int16_t QonXTccbHost::Init(int64_t requestedReal, uint64_t initialVirtual, const
     g_state.instanceName = NameOf(n);
     g_state.lockPath = SetPath(".lck");
     if (!g_state.lock.Create(g_state.lockPath.c_str())) continue;
+    ListSetFiles(true);
     errno = 0;
     g_state.section = g_manager.CreateSection(virtualBytes, g_state.instanceName.c_str(),
                                               g_state.swapFolder.c_str(), nullptr, kMaxVirtualBytes);
     const int error = errno;
-    if (!g_state.section) g_state.lock.Remove();
+    if (!g_state.section) {
+      g_state.lock.Remove();
+      ListSetFiles(false);
+    }
     // A full disk or a file-size limit fails every further number alike.
     if (!g_state.section && (error == ENOSPC || error == EFBIG || error == EDQUOT)) break;
   }
@@ -367,6 +387,7 @@ int16_t QonXTccbHost::Term() {
   EndSection();
   const int16_t st = g_manager.Term();
   g_state.lock.Remove();
+  ListSetFiles(false);
   if (services && services->unloadTablet)
     services->unloadTablet();
   else if (g_state.tablet && g_state.tablet->unload)
