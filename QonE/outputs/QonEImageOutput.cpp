@@ -271,12 +271,14 @@ int16_t QonEImageOutputFile::Failed(int error) {
 
 int16_t QonEImageOutputFile::Commit() {
   if (!file_.IsOpen()) return QON_STORAGE_ERR_WRITE;
-  // A stop asked before the rename completes nothing: the file goes.
-  if (QonZStopRequested()) {
+  // A stop asked before the rename completes nothing: the file goes. It is
+  // looked at during the sync too, which takes long for a large file.
+  bool stopped = false;
+  bool ok = !failed_ && file_.SyncUnlessStopped([] { return QonZStopRequested(); }, &stopped);
+  if (stopped) {
     Discard();
     return QonEImageTypeDefine::kCancelled;
   }
-  bool ok = !failed_ && file_.Sync();
   ok = file_.CloseChecked() && ok;
   if (!ok) Failed(file_.LastError());
   // Looked at again: something may have been put at the target meanwhile.

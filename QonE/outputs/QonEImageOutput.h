@@ -60,8 +60,8 @@ public:
   // is then removed and the target left as it was); QON_STORAGE_ERR_DISK_FULL
   // instead when that failure was for want of space (ENOSPC, EDQUOT, EFBIG);
   // kCancelled (1) when a process-wide stop request (QonZStopRequested) came
-  // before the rename, looked at before the sync and just before the rename:
-  // the temporary file is removed and the target left as it was.
+  // before the rename, looked at between the sync's steps and just before
+  // the rename: the temporary file is removed and the target left as it was.
   int16_t Commit();
   void Discard();
   bool IsOpen() const { return file_.IsOpen(); }
