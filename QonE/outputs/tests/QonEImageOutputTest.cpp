@@ -4,14 +4,15 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include "QonBasicLibs/core/QonZStopRequest.h"
-#include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
+#include "QonBasicLibs/core/tests/StopRequestSupport.h"
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/QonEImageOutputTiff.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
 
 using namespace outtest;
+using qontest::StopAtBytes;
+using qontest::StopTakenBack;
 
 namespace {
 
@@ -204,26 +205,6 @@ TEST_F(QonEImageOutputTest, FailedWriteKeepsTheOldTarget) {
 
 namespace {
 
-// A storage in memory that asks the process-wide stop (as a stop signal
-// does) once it holds stopAt bytes: the stop comes while the writer stores.
-class StopAtBytes : public QonZStorageMemoryWrite {
-public:
-  explicit StopAtBytes(int32_t stopAt) : stopAt_(stopAt) {}
-  int16_t Write(const void* src, int32_t* length) override {
-    const int16_t st = QonZStorageMemoryWrite::Write(src, length);
-    if (stopAt_ >= 0 && GetSize() >= stopAt_) QonZRequestStop();
-    return st;
-  }
-
-private:
-  int32_t stopAt_;
-};
-
-// The process-wide stop taken back however the test ends.
-struct StopTakenBack {
-  ~StopTakenBack() { QonZStopRequestFlag().store(0); }
-};
-
 // Noise: the coded scan of a large one passes the scratch file.
 void Noise(int32_t x, int32_t y, uint8_t* p) {
   uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
@@ -240,8 +221,7 @@ void Noise(int32_t x, int32_t y, uint8_t* p) {
 
 // A stop asked once the writer has stored bytes ends the write at its next
 // row (TIFF strips, JPEG MCUs, also while the coded scan comes back from
-// the scratch file) with the cancel status and less than the whole file;
-// the JPEG encoder says it was stopped.
+// the scratch file) with the cancel status and less than the whole file.
 TEST_F(QonEImageOutputTest, AStopWhileTheWriterStoresEndsItCancelled) {
   struct Case {
     const char* name;
