@@ -328,6 +328,33 @@ bool File::Sync() {
   return false;
 }
 
+bool File::SyncUnlessStopped(bool (*stopped)(), bool* wasStopped) {
+  // A step the disk takes in a few milliseconds.
+  constexpr int64_t kStep = int64_t{8} << 20;
+  *wasStopped = false;
+  const int64_t size = Size();
+  bool halted = false;
+  for (int64_t at = 0; fd_ >= 0 && at < size; at += kStep) {
+    if ((halted = stopped())) break;
+    const int64_t n = size - at < kStep ? size - at : kStep;
+    constexpr unsigned kWriteAndWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (::sync_file_range(fd_, at, n, kWriteAndWait) != 0) {
+      // A file system without it is synced whole; a failed write-back is
+      // the sync's failure (the fsync would no longer see it).
+      if (errno == EINVAL || errno == ENOSYS || errno == ESPIPE) break;
+      error_ = errno;
+      return false;
+    }
+  }
+  // Asked once more before the fsync, after the last step.
+  if (halted || stopped()) {
+    *wasStopped = true;
+    return false;
+  }
+  return Sync();
+}
+
 bool File::GetModifiedSeconds(int64_t* seconds) const {
   struct stat st;
   DescriptorUse use(*this);

@@ -103,6 +103,11 @@ public:
   // Sets the length; new bytes read as zero.
   bool Resize(int64_t length);
   bool Sync();
+  // Sync a step of bytes at a time (sync_file_range), stopped() asked
+  // before each step: once it answers true the sync ends unfinished (false,
+  // *wasStopped true, the bytes not known to be on the disk). Otherwise as
+  // Sync, whose fsync ends it.
+  bool SyncUnlessStopped(bool (*stopped)(), bool* wasStopped);
   // The open file's modification time in whole seconds; setting it keeps
   // the other times.
   bool GetModifiedSeconds(int64_t* seconds) const;

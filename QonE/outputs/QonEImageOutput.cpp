@@ -10,7 +10,9 @@
 #include <new>
 #include <vector>
 
+#include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
+#include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/drawing/TccbPaint.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
@@ -269,11 +271,24 @@ int16_t QonEImageOutputFile::Failed(int error) {
 
 int16_t QonEImageOutputFile::Commit() {
   if (!file_.IsOpen()) return QON_STORAGE_ERR_WRITE;
-  bool ok = !failed_ && file_.Sync();
+  // A stop asked before the rename completes nothing: the file goes. It is
+  // looked at during the sync too, which takes long for a large file.
+  bool stopped = false;
+  bool ok = !failed_ && file_.SyncUnlessStopped([] { return QonZStopRequested(); }, &stopped);
+  if (stopped) {
+    Discard();
+    return QonEImageTypeDefine::kCancelled;
+  }
   ok = file_.CloseChecked() && ok;
   if (!ok) Failed(file_.LastError());
   // Looked at again: something may have been put at the target meanwhile.
   if (ok && !(ok = plat::IsReplaceable(plat::InspectSaveTarget(target_.c_str())))) Failed(0);
+  // The last look at the stop, once the sync is done.
+  if (ok && QonZStopRequested()) {
+    plat::RemoveFile(temp_.c_str());
+    temp_.clear();
+    return QonEImageTypeDefine::kCancelled;
+  }
   if (ok && !(ok = plat::RenameFile(temp_.c_str(), target_.c_str()))) Failed(errno);
   if (!ok) {
     plat::RemoveFile(temp_.c_str());
@@ -473,9 +488,24 @@ int16_t QonEImageOutputStorage::Unbind() {
   return 0;
 }
 
+bool QonEImageOutputStorage::StopAsked() const {
+  return QonZStopRequested() || (progress_ && progress_->IsCancelled());
+}
+
 int16_t QonEImageOutputStorage::Write(const QonZRect* rect, QonZProgress* progress) {
   written_ = false;
   if (!bound_ || source_ == nullptr) return kFail;
+  // The progress is looked at by the writer only while this call runs; a
+  // write that failed once a stop was asked was stopped.
+  progress_ = progress;
+  int16_t st = WriteImage(rect, progress);
+  if (st != 0 && StopAsked()) st = kCancelled;
+  progress_ = nullptr;
+  written_ = st == 0;
+  return st;
+}
+
+int16_t QonEImageOutputStorage::WriteImage(const QonZRect* rect, QonZProgress* progress) {
   QonZRect r;
   if (rect)
     r = *rect;
@@ -490,9 +520,7 @@ int16_t QonEImageOutputStorage::Write(const QonZRect* rect, QonZProgress* progre
   // made from a tile copy of the rows once they have all passed.
   if (!wantPreview && !r.IsEmpty() && WritesRows() && source_->GetBitsPerPixel() == 32 &&
       source_->GetBytesPerPixel() == 4) {
-    const int16_t st = WriteRows(r, progress, wantThumbnail);
-    written_ = st == 0;
-    return st;
+    return WriteRows(r, progress, wantThumbnail);
   }
 
   QonEImageServerTccb node;
@@ -526,7 +554,6 @@ int16_t QonEImageOutputStorage::Write(const QonZRect* rect, QonZProgress* progre
                         placed, 0);
   DeleteOutputTccb(thumbnail);
   DeleteOutputTccb(preview);
-  written_ = st == 0;
   return st;
 }
 

@@ -13,8 +13,9 @@
 //
 // A file opened by path is written into a fresh temporary file beside the
 // target (created exclusively, never through a link); Close renames it over
-// the target only after a Write succeeded, and removes it otherwise, so that
-// a failed or shorter write never leaves a damaged or mixed file behind.
+// the target only after a Write succeeded and while no process-wide stop is
+// asked, and removes it otherwise, so that a failed, stopped or shorter
+// write never leaves a damaged or mixed file behind.
 //
 // Status words are 16-bit: 0 success, 0xFFFF the general failure, other
 // values passed on from the storage, the tile store or the writer. One thread
@@ -57,7 +58,10 @@ public:
   // 0 once the file replaced the target; QON_STORAGE_ERR_WRITE when a write
   // failed before, or syncing, closing or renaming fails (the temporary file
   // is then removed and the target left as it was); QON_STORAGE_ERR_DISK_FULL
-  // instead when that failure was for want of space (ENOSPC, EDQUOT, EFBIG).
+  // instead when that failure was for want of space (ENOSPC, EDQUOT, EFBIG);
+  // kCancelled (1) when a process-wide stop request (QonZStopRequested) came
+  // before the rename, looked at between the sync's steps and just before
+  // the rename: the temporary file is removed and the target left as it was.
   int16_t Commit();
   void Discard();
   bool IsOpen() const { return file_.IsOpen(); }
@@ -159,7 +163,10 @@ public:
   // succeeded, else it is removed. 0, or the failure to complete the file.
   int16_t Close() override;
   // Reads the rectangle of the source (null: its own), makes the reduced
-  // images and has the writer store everything.
+  // images and has the writer store everything. A write that a stop ended
+  // (the progress's cancel or a process-wide stop request, which the
+  // writers look at between their rows) answers kCancelled (1); Close then
+  // removes the file.
   int16_t Write(const QonZRect* rect, QonZProgress* progress) override;
 
   // 0xFFFF without a source or when bound already; else CheckFormat decides.
@@ -207,12 +214,22 @@ protected:
   // renderer without a row zoom that takes the transform makes the
   // thumbnail (it reduces a tile copy of the rows).
   int16_t WriteRows(const QonZRect& r, QonZProgress* progress, bool wantThumbnail);
+  // Whether the write running now is to stop: a process-wide stop request
+  // or the cancel of the progress Write was given. Writers ask it between
+  // their rows and end with kCancelled.
+  bool StopAsked() const;
 
   QonZStorage* storage_ = nullptr;
   uint8_t bound_ = 0;
   QonEImageOutputFile* file_ = nullptr;
   // The last Write on the owned file succeeded.
   bool written_ = false;
+
+private:
+  // Write's work, without its bookkeeping.
+  int16_t WriteImage(const QonZRect* rect, QonZProgress* progress);
+  // The progress of the Write running now, else null.
+  QonZProgress* progress_ = nullptr;
 };
 
 // A tile-image node holding the rectangle of source converted to 8-bit RGBA

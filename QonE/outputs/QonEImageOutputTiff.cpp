@@ -266,6 +266,11 @@ int16_t QonEImageOutputTiff::WriteToStorage(QonZStorage* storage, QonEImageServe
   st = node->BeginRect(&rect, nullptr);
   if (st != 0) return st;
   for (int32_t y = 0; y < height && st == 0; ++y) {
+    // A stop ends the write between two strips.
+    if (StopAsked()) {
+      st = kCancelled;
+      break;
+    }
     st = node->ReadLine(in.data());
     if (st != 0) break;
     uint8_t* o = out.data();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "codecs/jpeg/QonBHError.h"
 #include "platform/File.h"
@@ -446,6 +447,13 @@ void QonBHJPEGEncoder::ResetProgress() {
 }
 
 bool QonBHJPEGEncoder::CountWork() {
+  // A process-wide stop ends the encode at the next unit, also while the
+  // coded scan is copied out of memory and the scratch file.
+  if (continue_ && QonZStopRequested()) {
+    continue_ = false;
+    if (error_ == 0) error_ = QON_JPEG_ENC_STOPPED;
+    return false;
+  }
   ++workDone_;
   const int64_t step = workDone_ / workPerStep_;
   if (step != lastStep_) {

@@ -30,6 +30,7 @@ constexpr uint16_t QON_JPEG_ENC_FRAME_SIZE = 0xFC19;   // width, height or resta
 constexpr uint16_t QON_JPEG_ENC_MODE = 0xFC1A;         // mode outside the table
 constexpr uint16_t QON_JPEG_ENC_SEGMENT = 0xFC1B;      // an application segment too long to write
 constexpr uint16_t QON_JPEG_ENC_SOURCE = 0xFC1C;       // the source could not deliver samples
+constexpr uint16_t QON_JPEG_ENC_STOPPED = 0xFC1D;      // a process-wide stop request (QonZStopRequested) came
 
 // Sequential encodes with the standard tables code each MCU row as soon as
 // it is computed (on by default); off computes the whole image first, as
@@ -84,7 +85,8 @@ public:
   uint16_t GetErrorCode() const { return error_; }
   void SetErrorCode(uint16_t code) { error_ = code; }
   // Counts one unit of work and asks the hook when the step changes;
-  // answers the continue flag.
+  // answers the continue flag. A process-wide stop request clears it (the
+  // error code then QON_JPEG_ENC_STOPPED).
   bool CountWork();
 
   const QonBHJImageInfo& Frame() const { return frame_; }

@@ -97,6 +97,33 @@ TEST(PlatformFile, PositionedTransfersAndResize) {
   EXPECT_EQ(0, memcmp(buf, "\0\0\0\0\0\0", 6));
 }
 
+// The sync in steps asks before each 8 MiB and before the fsync; a stop
+// ends it unfinished, said so.
+int g_syncAsks = 0, g_syncStopAt = -1;
+bool SyncStopped() { return g_syncAsks++ == g_syncStopAt; }
+
+TEST(PlatformFile, SyncInStepsEndsWhenStopped) {
+  TempFolder tmp;
+  plat::File f;
+  ASSERT_TRUE(f.Open(tmp.File("s.bin").c_str(), FileAccess::ReadWrite, FileDisposition::OpenOrCreate,
+                     FileShare::DenyReadWrite));
+  ASSERT_TRUE(f.Resize(int64_t{17} << 20));  // three steps
+  ASSERT_EQ(f.WriteAt(int64_t{9} << 20, "step", 4), 4);
+  struct Case {
+    int stopAt, asks;
+    bool ok, stopped;
+  } cases[] = {{-1, 4, true, false}, {0, 1, false, true}, {1, 2, false, true}, {3, 4, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    g_syncAsks = 0;
+    g_syncStopAt = c.stopAt;
+    bool stopped = !c.stopped;
+    EXPECT_EQ(f.SyncUnlessStopped(&SyncStopped, &stopped), c.ok);
+    EXPECT_EQ(stopped, c.stopped);
+    EXPECT_EQ(g_syncAsks, c.asks);
+  }
+}
+
 // Offsets beyond 4 GiB: a sparse file costs no disc space and no time.
 TEST(PlatformFile, SparseFileBeyondFourGiB) {
   TempFolder tmp;

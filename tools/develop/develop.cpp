@@ -13,8 +13,10 @@
 // a folder, device, FIFO or socket is refused and left alone. The output
 // appears only once complete. SIGTERM, SIGINT and SIGHUP stop the develop at
 // its next step; everything the run made is removed before the program ends
-// by that signal, which also stops the decoders and line loops within
-// milliseconds. The raw file must be a regular file (it is looked at
+// by that signal, which also stops the decoders, line loops and the
+// writers (between their rows, and before the output is renamed into
+// place) within milliseconds. Once the output is in place the run is
+// complete: a signal after that ends it with exit 0 and "wrote". The raw file must be a regular file (it is looked at
 // without blocking, so a FIFO is refused at once). The output's temporary
 // file has a short name of its own; those of killed runs in the output
 // folder, and the settings folders of killed runs, are removed by the next
@@ -87,6 +89,10 @@ extern "C" void OnStopSignal(int signal) {
   g_stopSignal = signal;
   QonZRequestStop();
 }
+
+// Set once the output is renamed into place: the run is complete, and a
+// stop signal that comes later ends it with exit 0 and "wrote" as well.
+bool g_outputComplete = false;
 
 // Set once a write met the file-size limit (SIGXFSZ).
 volatile sig_atomic_t g_fileSizeLimitMet = 0;
@@ -519,7 +525,11 @@ int Develop(int argc, char** argv) {
     environment.EnbeddingICC = true;
     StopOnSignal progress;
     st = record.WriteDevelopedImage(outPath, environment, nullptr, &progress, nullptr);
-    if (g_stopSignal) return -1;
+    // The writers look at the stop between their rows and before the
+    // rename: a stopped write answers a failure and leaves no file, and a
+    // success means the output is in place, whenever the signal came.
+    g_outputComplete = st == 0;
+    if (g_stopSignal && !g_outputComplete) return -1;
     if (st != 0) {
       // A refusal of the raw input (damage met in the coded data too) comes
       // up the chain as the develop's status and names what the file lacks.
@@ -561,6 +571,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "develop: %s: %s\n", argc > 1 ? argv[1] : "develop", e.what());
     code = 1;
   }
-  if (g_stopSignal) EndByStopSignal();
+  if (g_stopSignal && !g_outputComplete) EndByStopSignal();
   return code;
 }

@@ -1,13 +1,18 @@
-// The storage output: reduced images, settings, binding, and the file that
-// replaces its target only when the write succeeded.
+// The storage output: reduced images, settings, binding, the file that
+// replaces its target only when the write succeeded, and the stop that
+// ends a write between its rows and before the rename.
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "QonBasicLibs/core/tests/StopRequestSupport.h"
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/QonEImageOutputTiff.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
+#include "codecs/jpeg/QonBHJPEGEncoder.h"
 
 using namespace outtest;
+using qontest::StopAtBytes;
+using qontest::StopTakenBack;
 
 namespace {
 
@@ -196,4 +201,91 @@ TEST_F(QonEImageOutputTest, FailedWriteKeepsTheOldTarget) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must fail for want of space and Close succeed";
   EXPECT_EQ(ReadAll(target), old);
   EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"out.tif"});
+}
+
+namespace {
+
+// Noise: the coded scan of a large one passes the scratch file.
+void Noise(int32_t x, int32_t y, uint8_t* p) {
+  uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+  v ^= v >> 13;
+  v *= 0x5bd1e995u;
+  v ^= v >> 15;
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = 255;
+}
+
+}  // namespace
+
+// A stop asked once the writer has stored bytes ends the write at its next
+// row (TIFF strips, JPEG MCUs, also while the coded scan comes back from
+// the scratch file) with the cancel status and less than the whole file.
+TEST_F(QonEImageOutputTest, AStopWhileTheWriterStoresEndsItCancelled) {
+  struct Case {
+    const char* name;
+    bool tiff, bands;
+    int32_t w, h;
+  } cases[] = {
+      {"TIFF", true, true, 400, 300},
+      {"JPEG by rows", false, true, 400, 300},
+      {"JPEG of the whole image", false, false, 400, 300},
+      {"JPEG by rows, its scan through the scratch file", false, true, 2400, 1600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = MakeSource(MakeImage(4, c.w, c.h, Noise), 32, nullptr);
+    auto write = [&](int32_t stopAt, int32_t* size) {
+      const StopTakenBack takenBack;
+      SetJpegEncodeBands(c.bands);
+      std::unique_ptr<QonEImageOutputStorage> output;
+      if (c.tiff)
+        output = std::make_unique<QonEImageOutputTiff>();
+      else
+        output = std::make_unique<QonEImageOutputJpeg>();
+      output->SetSource(source.get());
+      output->SetOutputFormat(c.tiff ? kOutputFormatTiffRgb8 : kOutputFormatJpeg422);
+      StopAtBytes storage(stopAt);
+      int16_t st = output->Bind(&storage);
+      if (st == 0) st = output->Write(nullptr, nullptr);
+      output->Unbind();
+      SetJpegEncodeBands(true);
+      *size = storage.GetSize();
+      return st;
+    };
+    int32_t whole = 0, stopped = 0;
+    ASSERT_EQ(write(-1, &whole), 0);
+    const int32_t stopAt = whole - whole / 8;
+    // The first 4 MiB of a coded scan stay in memory.
+    if (c.w > 1000) {
+      ASSERT_GT(stopAt, 9 << 19) << "the stop comes while the scan comes from the scratch file";
+    }
+    EXPECT_EQ(write(stopAt, &stopped), QonEImageTypeDefine::kCancelled);
+    EXPECT_GE(stopped, stopAt);
+    EXPECT_LT(stopped, whole) << "the writer went on to the end";
+  }
+}
+
+// A stop asked after a whole write, before Close renames the file: the
+// file goes and the old target stays; without a stop the same write
+// replaces it.
+TEST_F(QonEImageOutputTest, AStopBeforeTheRenameKeepsTheOldTarget) {
+  const std::string target = Path("out.jpg");
+  const std::vector<uint8_t> old(3000, 0x5A);
+  WriteFile(target, old);
+  auto source = MakeSource(MakeImage(4, 64, 48, Rgba8), 32, nullptr);
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "not stopped");
+    const StopTakenBack takenBack;
+    QonEImageOutputJpeg output;
+    output.SetSource(source.get());
+    output.SetOutputFormat(kOutputFormatJpeg422);
+    ASSERT_EQ(output.OpenPath(target.c_str()), 0);
+    ASSERT_EQ(output.Write(nullptr, nullptr), 0);
+    if (stop) QonZRequestStop();
+    EXPECT_EQ(output.Close(), stop ? QonEImageTypeDefine::kCancelled : 0);
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"out.jpg"}) << "no temporary file";
+    EXPECT_EQ(ReadAll(target) == old, stop);
+  }
 }

@@ -15,6 +15,7 @@
 
 #include "JpegWriteSupport.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/core/tests/StopRequestSupport.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "codecs/jpeg/JpegReadFacade.h"
 #include "codecs/jpeg/JpegThumbnailRender.h"
@@ -191,6 +192,28 @@ TEST_F(JpegWriteFacade, RefusedWritesEndTheEncodingWithTheStoragesStatus) {
     EXPECT_EQ(EncodeTccbThumbnailJpeg(t, &thumb, 0, nullptr, 4000, 10, 90, true, true, 72, 72, 0),
               QON_STORAGE_ERR_WRITE)
         << limit;
+  }
+}
+
+// A process-wide stop asked once the storage holds half the stream ends
+// the encoding there with the stopped status: the band form (its scan
+// copied out of memory), optimal tables and a progressive script.
+TEST_F(JpegWriteFacade, AStopRequestEndsTheEncodingStopped) {
+  QonZTccb* t = Image(Picture::Make(512, 384));
+  struct Case {
+    int32_t script;
+    bool standardTables;
+  } cases[] = {{1, true}, {1, false}, {2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "script " << c.script << (c.standardTables ? ", standard tables" : ""));
+    const qontest::StopTakenBack takenBack;
+    qontest::StopAtBytes whole(-1);
+    ASSERT_EQ(EncodeTccbToJpegQuality(t, &whole, 90, kJpegChroma422Jfif, nullptr, nullptr, c.script, 0, true,
+                                      c.standardTables), 0);
+    qontest::StopAtBytes half(whole.GetSize() / 2);
+    EXPECT_EQ(EncodeTccbToJpegQuality(t, &half, 90, kJpegChroma422Jfif, nullptr, nullptr, c.script, 0, true,
+                                      c.standardTables), QON_JPEG_ENC_STOPPED);
+    EXPECT_LT(half.GetSize(), whole.GetSize());
   }
 }
 

@@ -47,6 +47,7 @@ struct ChildRun {
   int signal = 0;
   double seconds = 0;       // start to end
   double afterSignal = -1;  // the stop signal to the end
+  long long tempBytes = -1; // what the temporary output held when the signal went (signalOnTempIn)
   long peakKiB = 0;
   std::string err;
 };
@@ -54,10 +55,28 @@ struct ChildRun {
 struct RunOptions {
   std::string tmpdir;        // TMPDIR of the child
   int signalAfterMs = -1;    // sends signal this long after the start
+  // Sends signal once a temporary output file (".qon-*") in this folder
+  // holds at least signalAtTempBytes bytes (the writer has begun).
+  std::string signalOnTempIn;
+  long long signalAtTempBytes = 1;
   int signal = SIGTERM;
   double limitSeconds = 30;  // SIGKILL after this long
   long fileSizeLimit = -1;   // RLIMIT_FSIZE of the child in bytes (ulimit -f)
 };
+
+// The bytes of the largest temporary output file (".qon-*") in folder; -1
+// when there is none.
+inline long long TempOutputBytes(const std::string& folder) {
+  long long most = -1;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    if (e.path().filename().string().rfind(".qon-", 0) != 0) continue;
+    std::error_code sizeError;
+    const auto n = fs::file_size(e.path(), sizeError);
+    if (!sizeError) most = std::max(most, static_cast<long long>(n));
+  }
+  return most;
+}
 
 // Runs the develop program on raw and out; stderr is kept.
 inline ChildRun Develop(const std::string& raw, const std::string& out, const RunOptions& o) {
@@ -89,13 +108,18 @@ inline ChildRun Develop(const std::string& raw, const std::string& out, const Ru
     const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     if (done == pid || done < 0) break;
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (!signalled && o.signalAfterMs >= 0 && ms >= o.signalAfterMs) {
+    const bool watching = !signalled && !o.signalOnTempIn.empty();
+    long long temp = -1;
+    if (watching) temp = TempOutputBytes(o.signalOnTempIn);
+    if (!signalled && ((o.signalAfterMs >= 0 && ms >= o.signalAfterMs) || (watching && temp >= o.signalAtTempBytes))) {
       ::kill(pid, o.signal);
       signalled = true;
       signalAt = Clock::now();
+      r.tempBytes = temp;
     }
     if (ms > o.limitSeconds * 1000) ::kill(pid, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The writer's phase lasts tens of milliseconds: it is watched closely.
+    std::this_thread::sleep_for(watching ? std::chrono::microseconds(250) : std::chrono::microseconds(2000));
   }
   const auto end = Clock::now();
   r.seconds = std::chrono::duration<double>(end - start).count();

@@ -185,9 +185,11 @@ TEST_F(DevelopDamage, AStopSignalDuringADevelopEndsItWithinASecondLeavingNothing
         // The signal may also come while a refusal of a damaged file is
         // on its way out (a slow instrumented start-up): that refusal stands.
         EXPECT_TRUE(r.signal == signal || r.exit == 0 || r.err.find("damaged") != std::string::npos) << r.err;
-        if (r.signal == signal && fs::exists(out)) {
-          // The signal came after the output had been put in place: then it
-          // is the whole picture, never a part of one under the final name.
+        // A run ended by its signal leaves no output.
+        EXPECT_FALSE(r.signal == signal && fs::exists(out)) << r.err;
+        if (r.exit == 0 && fs::exists(out)) {
+          // The output was put in place before the signal came: then it is
+          // the whole picture, never a part of one under the final name.
           const std::vector<uint8_t> jpeg = ReadBytes(out);
           ASSERT_GE(jpeg.size(), 4u);
           EXPECT_TRUE(jpeg[0] == 0xFF && jpeg[1] == 0xD8 && jpeg[jpeg.size() - 2] == 0xFF && jpeg.back() == 0xD9)

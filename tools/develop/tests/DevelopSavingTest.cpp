@@ -354,9 +354,10 @@ TEST_F(DevelopSaving, AStopSignalLeavesNoFileOfTheRun) {
       EXPECT_EQ(r.exit, 0) << r.err;  // done before the signal came
     } else {
       EXPECT_EQ(r.signal, o.stopSignal);
+      EXPECT_FALSE(fs::exists(out)) << "a run ended by its signal left its output";
     }
-    // The output, when there is one, is whole: the signal came after it was
-    // renamed into place.
+    // The output, when there is one, is whole: it was renamed into place
+    // before the signal came, and the run ended with exit 0.
     if (fs::exists(out)) {
       const std::string bytes = ReadAll(out);
       ASSERT_GT(bytes.size(), 4u);
