@@ -297,13 +297,15 @@ protected:
       SCOPED_TRACE(std::string(layout) + " page " + std::to_string(page));
       ASSERT_TRUE(Key(w, "Next"));
       // The last page of a folder that does not fill it moves fewer cells.
+      // Each cell shows another raw than on the page before (the three
+      // raws take turns and neither 25 nor 100 is a multiple of three), so
+      // a moved cell differs as a whole, whatever its caption shows.
       const int shownCells = std::min(type, frames - (page - 1) * type);
       Pixels now;
       const bool shown = WaitFor([&] {
         now = progtest::Grab(display_, w);
         int moved = 0;
-        for (const Box& c : cells)
-          moved += Differing(now, last, Box{c.left, c.top + c.Height() * 1000 / 1111, c.right, c.bottom}) > 0.0 ? 1 : 0;
+        for (const Box& c : cells) moved += Differing(now, last, c) > 0.05 ? 1 : 0;
         int pictures = 0;
         for (int k = 0; k < shownCells; ++k) pictures += HoldsPicture(now, cells[size_t(k)]) ? 1 : 0;
         return moved > shownCells / 2 && pictures == shownCells;
