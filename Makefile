@@ -88,13 +88,15 @@ bench-develop:
 	cmake --build build -j $(JOBS) --target develop
 	tools/develop/bench build/tools/develop/develop $(SAMPLE)
 
-# The browser's thumbnail times on 200 corpus raws and the CPU of opening
-# 200 frames uncached and cached (Xvfb; prints figures).
+# The browser's thumbnail times on 200 corpus raws, the CPU of opening
+# 200 frames uncached and cached, and the resident sizes of 1,000 frames
+# paged page by page and closed in the 5 x 5 and 10 x 10 grids, cached and
+# uncached (QON_BENCH_FRAMES another count; Xvfb; prints figures).
 bench-thumbnails:
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build -j $(JOBS) --target qon_app_tests
 	build/Brelmonte/qon_app_tests --gtest_also_run_disabled_tests \
-	  --gtest_filter='BrelmonteProgramBrowserX11.DISABLED_ThumbnailTimesOnTwoHundredRaws:BrelmonteProgramLargeFolderX11.DISABLED_CpuOfOpeningTwoHundredFrames/Wide'
+	  --gtest_filter='BrelmonteProgramBrowserX11.DISABLED_ThumbnailTimesOnTwoHundredRaws:BrelmonteProgramLargeFolderX11.DISABLED_CpuOfOpeningTwoHundredFrames/Wide:BrelmonteProgramLargeFolderX11.DISABLED_ResidentMemoryOfPagingInEachGrid/Wide'
 
 clean:
 	rm -rf build build-asan build-asan-ci build-tsan build-fuzz

@@ -1004,6 +1004,10 @@ protected:
   // cache keeps are left alone. Each frame shown kept them before, so that
   // paging through a folder held every page's pictures.
   void ReleaseImagesFarFromView(const std::vector<BrelmonteFileData*>& nearest, size_t developed);
+  // Once the frames have closed: the memory their images and records took
+  // (the tile store's free blocks, the heap's free pages) goes back to the
+  // system, not kept for frames that may never come.
+  void ReturnClosedFramesMemory();
   uint8_t renderLock_ = 0;
   uint8_t busy_ = 0;
   uint8_t exit_ = 0;

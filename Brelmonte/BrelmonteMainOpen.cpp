@@ -317,6 +317,7 @@ int16_t BrelmonteMain::CloseFiles() {
   DropPreviewLayer();
   SelectFileIndex(-1, true, true, true, true);
   DeleteFileData();
+  ReturnClosedFramesMemory();
   appendGeneration_ = 0;
   for (int32_t& c : markCounters_) c = 0;
   SetDisplayType(1, true, false);

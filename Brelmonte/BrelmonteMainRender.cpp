@@ -4,7 +4,9 @@
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/drawing/QonZBSBase.h"
+#include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "display/QonGLayer.h"
+#include "platform/WorkingSet.h"
 #include <algorithm>
 #include <mutex>
 
@@ -461,8 +463,12 @@ void BrelmonteMain::StartBackgroundThumbnails() {
     c->NoWrite = 1;
     return c;
   };
+  // A frame far from the view keeps its rendering at the thumbnail's size.
+  const auto reduce = [](const QonZObjRef& picture, QonZObjRef* smaller) {
+    return QonGFileData::ReducedPicture(picture, QonGFileData::kThumbnailSide, smaller);
+  };
   pool_ = std::make_unique<BrelmonteThumbnailPool>(BrelmonteThumbnailPool::WorkersFor(BrelmonteThumbnailPool::UsableProcessors()),
-                                                   make, copy);
+                                                   make, copy, reduce);
 }
 
 void BrelmonteMain::PlanBackgroundThumbnails() {
@@ -508,6 +514,11 @@ void BrelmonteMain::ReleaseImagesFarFromView(const std::vector<BrelmonteFileData
     r->ReleaseImageCache(QonGFileData::kThumbnail);
     r->captionText.SetLocked(nullptr);
   }
+}
+
+void BrelmonteMain::ReturnClosedFramesMemory() {
+  QonXTccbHost::DiscardFreeMemory();
+  plat::ReturnFreeHeapMemory();
 }
 
 void BrelmonteMain::UpdateThreadJobPriprity() {

@@ -30,8 +30,8 @@ int32_t BrelmonteThumbnailPool::UsableProcessors() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-BrelmonteThumbnailPool::BrelmonteThumbnailPool(int32_t workers, Make make, Copy copy)
-    : make_(std::move(make)), copy_(std::move(copy)) {
+BrelmonteThumbnailPool::BrelmonteThumbnailPool(int32_t workers, Make make, Copy copy, Reduce reduce)
+    : make_(std::move(make)), copy_(std::move(copy)), reduce_(std::move(reduce)) {
   for (int32_t i = 0; i < std::max(1, workers); ++i) threads_.emplace_back([this] { Work(); });
 }
 
@@ -43,6 +43,7 @@ void BrelmonteThumbnailPool::Stop() {
     stop_ = true;
     thumbnails_.clear();
     developed_.clear();
+    reductions_.clear();
   }
   wake_.notify_all();
   for (std::thread& t : threads_) t.join();
@@ -75,6 +76,7 @@ void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records
     std::set<int32_t> named;
     thumbnails_.clear();
     developed_.clear();
+    reductions_.clear();
     screenWaiting_.clear();
     holdUntil_ = std::chrono::steady_clock::now() + kScreenHold;
     for (const int32_t id : screen) {
@@ -86,13 +88,10 @@ void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records
       if (r == nullptr || !named.insert(r->RecordId).second) continue;
       auto it = entries_.find(r->RecordId);
       if (it == entries_.end()) continue;
+      it->second.near = k < developed;
       if (it->second.stage < 1 && it->second.running != 1) thumbnails_.push_back(r->RecordId);
       if (k < developed && it->second.stage < 2 && it->second.running != 4) developed_.push_back(r->RecordId);
-      // Farther from the view, a developed rendering is dropped.
-      if (k >= developed && it->second.developed.object) {
-        it->second.developed.SetLocked(nullptr);
-        if (it->second.stage >= 2) it->second.stage = 1;
-      }
+      if (k >= developed) DropRenderings(r->RecordId, &it->second);
     }
     for (auto it = entries_.begin(); it != entries_.end();) {
       if (named.count(it->first) == 0 && it->second.running == 0)
@@ -102,6 +101,21 @@ void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records
     }
   }
   wake_.notify_all();
+}
+
+void BrelmonteThumbnailPool::DropRenderings(int32_t id, Entry* e) {
+  if (e->developed.object) {
+    e->developed.SetLocked(nullptr);
+    if (e->stage >= 2) e->stage = 1;
+  }
+  // The copy's image caches hold what the entry holds (a worker's copy is
+  // left alone).
+  if (e->running != 0) return;
+  if (e->thumb3.object)
+    e->copy->ImageCache3.Assign(e->thumb3);
+  else
+    e->copy->ImageCache3.SetLocked(nullptr);
+  if (e->thumb3.object && reduce_) reductions_.push_back(id);
 }
 
 bool BrelmonteThumbnailPool::SameSettings(const Entry& e, BrelmonteFileData* item) const {
@@ -149,6 +163,7 @@ void BrelmonteThumbnailPool::Clear() {
   std::unique_lock<std::mutex> g(mutex_);
   thumbnails_.clear();
   developed_.clear();
+  reductions_.clear();
   screenWaiting_.clear();
   done_.wait(g, [this] { return running_ == 0; });
   entries_.clear();
@@ -163,7 +178,7 @@ int32_t BrelmonteThumbnailPool::MadeCount() {
 
 int32_t BrelmonteThumbnailPool::WaitingCount() {
   std::lock_guard<std::mutex> g(mutex_);
-  return int32_t(thumbnails_.size() + developed_.size()) + running_;
+  return int32_t(thumbnails_.size() + developed_.size() + reductions_.size()) + running_;
 }
 
 bool BrelmonteThumbnailPool::HeldForScreen() const {
@@ -180,18 +195,22 @@ void BrelmonteThumbnailPool::Work() {
     // The last worker to find nothing to do hands the memory the makings
     // freed back to the system: developing leaves tens of megabytes freed
     // in each worker thread's heap, resident until then.
-    if (!stop_ && thumbnails_.empty() && developed_.empty() && running_ == 0 && !trimmed_) {
+    if (!stop_ && thumbnails_.empty() && developed_.empty() && reductions_.empty() && running_ == 0 && !trimmed_) {
       trimmed_ = true;
       g.unlock();
       plat::ReturnFreeHeapMemory();
       g.lock();
       continue;
     }
-    wake_.wait(g, [this] { return stop_ || !thumbnails_.empty() || !developed_.empty(); });
+    wake_.wait(g, [this] { return stop_ || !thumbnails_.empty() || !developed_.empty() || !reductions_.empty(); });
     trimmed_ = false;
     if (stop_) return;
     if (HeldForScreen()) {
       wake_.wait_until(g, holdUntil_, [this] { return stop_ || !HeldForScreen(); });
+      continue;
+    }
+    if (thumbnails_.empty() && developed_.empty()) {
+      ReduceNext(g);
       continue;
     }
     const bool thumbnail = !thumbnails_.empty();
@@ -204,6 +223,7 @@ void BrelmonteThumbnailPool::Work() {
     e.running = level + 1;
     ++running_;
     BrelmonteFileData* copy = e.copy.get();
+    const bool near = e.near;
     g.unlock();
     std::unique_lock<std::mutex> frame(FrameLock(id), std::try_to_lock);
     if (!frame.owns_lock()) {
@@ -221,6 +241,15 @@ void BrelmonteThumbnailPool::Work() {
     const bool wanted = thumbnail || copy->IsReady();
     if (wanted) make_(copy, level);
     QonZObjRef c0(copy->ImageCache0), c3(copy->ImageCache3), settings, asRead;
+    // A frame far from the view keeps a thumbnail-sized copy of what its
+    // cache file gave, not the rendering.
+    QonZObjRef small;
+    if (thumbnail && !near && c3.object && reduce_ && reduce_(c3, &small)) {
+      copy->ImageCache0.Assign(small);
+      copy->ImageCache3.SetLocked(nullptr);
+      c0.Assign(small);
+      c3.SetLocked(nullptr);
+    }
     if (QonGDevelopParam* s = copy->GetDevelopParam()) settings.SetLocked(s->Dup());
     if (copy->HasParamsAsRead()) asRead.Assign(copy->DevelopParam);
     const uint8_t mismatch = copy->CameraMismatch;
@@ -242,4 +271,30 @@ void BrelmonteThumbnailPool::Work() {
     }
     done_.notify_all();
   }
+}
+
+void BrelmonteThumbnailPool::ReduceNext(std::unique_lock<std::mutex>& g) {
+  const int32_t id = reductions_.front();
+  reductions_.pop_front();
+  auto it = entries_.find(id);
+  if (it == entries_.end() || it->second.running != 0 || it->second.near || !it->second.thumb3.object) return;
+  Entry& e = it->second;
+  e.running = kReducing;
+  ++running_;
+  QonZObjRef full(e.thumb3), small;
+  const void* was = full.object;
+  g.unlock();
+  const bool made = reduce_(full, &small);
+  full.SetLocked(nullptr);
+  g.lock();
+  --running_;
+  e.running = 0;
+  // Unless the frame came near again meanwhile, or another picture came.
+  if (made && !e.near && e.thumb3.object != nullptr && e.thumb3.object == was) {
+    e.thumb0.Assign(small);
+    e.thumb3.SetLocked(nullptr);
+    e.copy->ImageCache0.Assign(small);
+    e.copy->ImageCache3.SetLocked(nullptr);
+  }
+  done_.notify_all();
 }

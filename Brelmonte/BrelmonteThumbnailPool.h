@@ -32,8 +32,12 @@ public:
   using Make = std::function<void(BrelmonteFileData* copy, int32_t level)>;
   // Copies a frame for a worker (on the caller's thread).
   using Copy = std::function<BrelmonteFileData*(BrelmonteFileData* record)>;
+  // A thumbnail-sized copy of a picture into smaller (false: none made), on
+  // a worker thread.
+  using Reduce = std::function<bool(const QonZObjRef& picture, QonZObjRef* smaller)>;
 
-  BrelmonteThumbnailPool(int32_t workers, Make make, Copy copy);
+  // Without reduce, frames far from the view keep their pictures as made.
+  BrelmonteThumbnailPool(int32_t workers, Make make, Copy copy, Reduce reduce = {});
   ~BrelmonteThumbnailPool();
   BrelmonteThumbnailPool(const BrelmonteThumbnailPool&) = delete;
   BrelmonteThumbnailPool& operator=(const BrelmonteThumbnailPool&) = delete;
@@ -51,6 +55,11 @@ public:
   // ready ones among the first kMostDeveloped. Frames not planned before
   // are copied; frames not named any more are dropped (with their images)
   // once no worker is on them. At most kMostKept frames are planned.
+  // Beyond the first `developed`, a frame keeps no rendering: neither the
+  // developed one nor the one its cache file gave as its thumbnail (as
+  // large), which is replaced by a reduced copy of thumbnail size (the
+  // picture the cell shows until the frame comes near again), so that a
+  // grid of many small cells keeps thumbnails and not renderings ahead.
   // The frames of `screen` are empty cells on screen: until each of them
   // whose thumbnail is not made yet has been shown (Shown), for at most
   // kScreenHold, the workers make nothing else, so that showing them does
@@ -110,23 +119,31 @@ private:
     int32_t stage = 0;    // 1 thumbnail tried, 2 developed rendering tried
     int32_t running = 0;  // the level + 1 a worker is on, 0 none
     QonZObjRef thumb0, thumb3, developed;
+    bool near = false;  // among the first `developed` of the last plan
     // The copy's develop set as it read it from the file (none once it
     // changed it), handed to the render thread's item with the images.
     QonZObjRef asRead;
     uint8_t asReadMismatch = 0;
   };
   void Work();
+  // Under the lock, for a frame that is not near: its rendering goes, the
+  // one its cache file gave reduced by a worker.
+  void DropRenderings(int32_t id, Entry* e);
+  // Under the lock (released while it works): the next planned reduction.
+  void ReduceNext(std::unique_lock<std::mutex>& g);
+  static constexpr int32_t kReducing = 6;  // Entry::running of a reduction
   bool SameSettings(const Entry& e, BrelmonteFileData* item) const;
   void Unplan(std::deque<int32_t>* order, int32_t id);
 
   Make make_;
   Copy copy_;
+  Reduce reduce_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
   std::map<int32_t, Entry> entries_;
   std::array<std::mutex, kFrameLocks> frameLocks_;
-  std::deque<int32_t> thumbnails_, developed_;
+  std::deque<int32_t> thumbnails_, developed_, reductions_;
   int32_t running_ = 0;
   bool stop_ = false;
   bool trimmed_ = true;  // the freed memory was handed back since the last work

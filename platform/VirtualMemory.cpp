@@ -116,6 +116,14 @@ bool DecommitPagesLazily(void* address, size_t bytes) {
   return madvise(p, n, MADV_DONTNEED) == 0;
 }
 
+bool DiscardPages(void* address, size_t bytes) {
+  if (!address) return false;
+  void* p;
+  size_t n;
+  if (!InnerPages(address, bytes, &p, &n)) return true;
+  return madvise(p, n, MADV_DONTNEED) == 0;
+}
+
 namespace {
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 }

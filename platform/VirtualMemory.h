@@ -51,6 +51,12 @@ bool DecommitPages(void* address, size_t bytes);
 // [address, address + bytes) when it needs it; the pages stay readable and
 // writable with undefined contents (see above). Partly covered pages are kept.
 bool DecommitPagesLazily(void* address, size_t bytes);
+// Gives the memory of the pages wholly inside [address, address + bytes)
+// back at once (MADV_DONTNEED), lazily decommitted ones included; the pages
+// stay readable and writable and read as zero until written. The next touch
+// faults, and a huge page partly covered is split: for memory that is not
+// wanted again soon (a pool whose images have all gone).
+bool DiscardPages(void* address, size_t bytes);
 
 // A large zeroed read-write block in 2 MiB-aligned memory advised for huge
 // pages, so that first touch does not fault page by page; null when the

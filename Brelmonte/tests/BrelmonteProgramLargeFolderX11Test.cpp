@@ -13,9 +13,11 @@
 // system's root, the open dialog opens. On a 1600 x 1000 screen, an
 // 800 x 600 one and under a window manager (openbox). On the first only:
 // 1,000 frames paged page by page (Page Down, every page drawn and
-// settled) stay under the README's budget of resident memory. The CPU
-// that opening the 200 frames costs, uncached and then cached, is a
-// figure of `make bench-thumbnails` (DISABLED_ here), not asserted.
+// settled) stay under the README's budget of resident memory, in the 5 x 5
+// grid and then in the 10 x 10 one, and ファイル > 閉じる gives it back.
+// The CPU that opening the 200 frames costs, uncached and then cached, and
+// the resident sizes of paging in each grid with and without cache files
+// are figures of `make bench-thumbnails` (DISABLED_ here), not asserted.
 // Skipped, saying so, without Xvfb, xdotool, openbox (that screen only) or
 // the corpus.
 #if QON_HAVE_X11_BACKEND
@@ -24,6 +26,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,12 +101,13 @@ double CpuSeconds(pid_t pid) {
 }
 
 // The number in the README's sentence on the browsing budget ("... under
-// N MB resident ..."), -1 when it says none.
-long ReadmeBudgetMb() {
+// N MB resident ..."), the first one or the first on a line that holds
+// `marker`, -1 when it says none.
+long ReadmeBudgetMb(const std::string& marker = "") {
   std::ifstream in(std::string(QON_RESOURCES_DIR) + "/../README.md");
   for (std::string line; std::getline(in, line);) {
     const size_t at = line.find(" MB resident");
-    if (at == std::string::npos) continue;
+    if (at == std::string::npos || line.find(marker) == std::string::npos) continue;
     size_t from = at;
     while (from > 0 && (std::isdigit(static_cast<unsigned char>(line[from - 1])) || line[from - 1] == ',')) --from;
     std::string digits;
@@ -237,8 +241,9 @@ protected:
     }
     return found;
   }
-  // The 25 cells of the 5 x 5 grid where the window tree lays them out.
-  std::vector<Box> Cells(Window w) {
+  // The cells of a grid (25: the 5 x 5 one, 100: the 10 x 10 one) where
+  // the window tree lays them out.
+  std::vector<Box> Cells(Window w, int type = 25) {
     Box area, last{-1, -1, -1, -1};
     WaitFor([&] {
       area = progtest::PreviewArea(progtest::WindowTree(display_, w));
@@ -248,8 +253,77 @@ protected:
       return same;
     }, std::chrono::seconds(10));
     std::vector<Box> cells;
-    for (int k = 0; k < 25 && !area.Empty(); ++k) cells.push_back(progtest::CellOf(area, 25, k));
+    for (int k = 0; k < type && !area.Empty(); ++k) cells.push_back(progtest::CellOf(area, type, k));
     return cells;
+  }
+  // Clicks the layout button that shows that text ("5x5", "10x10").
+  bool ClickLayout(Window w, const std::string& text) {
+    constexpr int kFirstLayout = 1008, kLastLayout = 1013;
+    const std::vector<progtest::TreeNode> tree = progtest::WindowTree(display_, w);
+    const progtest::TreeNode* button = progtest::FindNode(tree, [&](const progtest::TreeNode& n) {
+      return n.id >= kFirstLayout && n.id <= kLastLayout && n.visible && n.text == text;
+    });
+    if (button == nullptr) return false;
+    return std::system((x + "mousemove --window " + std::to_string(w) + " " +
+                        std::to_string((button->rect.left + button->rect.right) / 2) + " " +
+                        std::to_string((button->rect.top + button->rect.bottom) / 2) + " click 1").c_str()) == 0;
+  }
+  // The resident sizes (kB) of a folder paged page by page: at its first
+  // page, the most after any page, after the last one, after 閉じる.
+  struct Resident {
+    long first = -1, most = -1, last = -1, closed = -1;
+  };
+  // In the grid of that many cells (the layout button of that text clicked
+  // first, on the first page), the folder's frames paged page by page to
+  // the end (Page Down, each page drawn: most captions changed and every
+  // cell holds a picture, then steady), then ファイル > 閉じる clicked and
+  // the program left to settle. Fatal failures when a page does not come.
+  void PageToTheEnd(Window w, pid_t pid, const char* layout, int type, int frames, Resident* out) {
+    ASSERT_TRUE(ClickLayout(w, layout)) << "no layout button " << layout;
+    const std::vector<Box> cells = Cells(w, type);
+    ASSERT_EQ(cells.size(), size_t(type)) << "no preview area in the window tree";
+    const auto drawn = [&](const Pixels& p) {
+      for (const Box& c : cells)
+        if (!HoldsPicture(p, c)) return false;
+      return true;
+    };
+    Pixels last;
+    ASSERT_TRUE(WaitFor([&] { return drawn(last = progtest::Grab(display_, w)); }, std::chrono::seconds(90)))
+        << "the first page of the " << layout << " grid was not drawn";
+    last = Steady(w, cells, std::chrono::seconds(30));
+    Settle(pid);
+    out->first = out->most = StatusKb(pid, "VmRSS:");
+    for (int page = 2; page <= (frames + type - 1) / type; ++page) {
+      SCOPED_TRACE(std::string(layout) + " page " + std::to_string(page));
+      ASSERT_TRUE(Key(w, "Next"));
+      // The last page of a folder that does not fill it moves fewer cells.
+      // Each cell shows another raw than on the page before (the three
+      // raws take turns and neither 25 nor 100 is a multiple of three), so
+      // a moved cell differs as a whole, whatever its caption shows.
+      const int shownCells = std::min(type, frames - (page - 1) * type);
+      Pixels now;
+      const bool shown = WaitFor([&] {
+        now = progtest::Grab(display_, w);
+        int moved = 0;
+        for (const Box& c : cells) moved += Differing(now, last, c) > 0.05 ? 1 : 0;
+        int pictures = 0;
+        for (int k = 0; k < shownCells; ++k) pictures += HoldsPicture(now, cells[size_t(k)]) ? 1 : 0;
+        return moved > shownCells / 2 && pictures == shownCells;
+      }, std::chrono::seconds(90));
+      ASSERT_TRUE(shown) << "the page was not drawn";
+      last = Steady(w, cells, std::chrono::seconds(30));
+      out->most = std::max(out->most, StatusKb(pid, "VmRSS:"));
+    }
+    Settle(pid);
+    out->last = StatusKb(pid, "VmRSS:");
+    out->most = std::max(out->most, out->last);
+    constexpr uint32_t kCloseItem = 32924;
+    ASSERT_TRUE(ClickItem(w, kCloseItem)) << "no 閉じる item to click";
+    ASSERT_TRUE(WaitFor([&] { return !progtest::TitleEndsWith(server_->Display(), w, "/" + std::to_string(frames)); },
+                        std::chrono::seconds(30)))
+        << "the title still counts the frames after 閉じる";
+    Settle(pid);
+    out->closed = StatusKb(pid, "VmRSS:");
   }
   bool Key(Window w, const std::string& keys) {
     return std::system((x + "windowfocus --sync " + std::to_string(w) + " key --delay 60 " + keys).c_str()) == 0;
@@ -473,11 +547,15 @@ TEST_P(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
 // 1,000 frames paged so grew past a gigabyte while End and Home, which
 // draw two screens, never showed it. The frames are cached (their raws are
 // not developed: the CPU stays small), their records' images are what
-// grows.
+// grows. Then the same in the 10 x 10 grid, under the README's budget for
+// it, and ファイル > 閉じる: what the frames took is given back (within
+// 150 MB of the first page's resident size).
 TEST_P(BrelmonteProgramLargeFolderX11, AThousandFramesPagedPageByPageStayWithinTheirBudget) {
   if (!Measures()) GTEST_SKIP() << "paged on the 1600 x 1000 screen only (the memory is the same on every screen)";
   const long budgetMb = ReadmeBudgetMb();
   ASSERT_GT(budgetMb, 0) << "the README states no browsing budget";
+  const long gridBudgetMb = ReadmeBudgetMb("10 x 10 grid");
+  ASSERT_GT(gridBudgetMb, 0) << "the README states no budget for the 10 x 10 grid";
   MakeCaches();
   ASSERT_EQ(caches_.size(), 3u);
   constexpr int kFrames = 1000, kPerPage = 25;
@@ -525,8 +603,65 @@ TEST_P(BrelmonteProgramLargeFolderX11, AThousandFramesPagedPageByPageStayWithinT
               kFrames, rssKb, startKb, StatusKb(pid, "VmHWM:"), StatusKb(pid, "RssAnon:"),
               ProcKb(pid, "smaps_rollup", "AnonHugePages:"), LoadAverage().c_str());
   EXPECT_LT(rssKb, budgetMb * 1024);
+
+  // From the start again in the 10 x 10 grid, whose screen holds four times
+  // the frames (and the pool the frames of four times the cells), paged page
+  // by page; then ファイル > 閉じる gives back what the frames took.
+  ASSERT_TRUE(Key(w, "Home"));
+  Resident grid;
+  PageToTheEnd(w, pid, "10x10", 100, kFrames, &grid);
+  if (HasFatalFailure()) return;
+  std::printf("[ figure ] %d frames paged page by page in the 10 x 10 grid: %ld kB at its first page, %ld kB at "
+              "most, %ld kB at the end, %ld kB after 閉じる (%ld kB at the first page of the 5 x 5 grid), load %s\n",
+              kFrames, grid.first, grid.most, grid.last, grid.closed, startKb, LoadAverage().c_str());
+  EXPECT_LT(grid.most, gridBudgetMb * 1024);
+  EXPECT_LT(grid.closed, startKb + 150 * 1024) << "closing the folder did not give its memory back";
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+// The resident sizes of 1,000 frames paged page by page to the end and
+// closed, in each grid, with and without their cache files (each way in a
+// program of its own on a folder of its own: the uncached ones write their
+// cache files as they go). Figures of the machine and its load for `make
+// bench-thumbnails` and the README, not asserted.
+TEST_P(BrelmonteProgramLargeFolderX11, DISABLED_ResidentMemoryOfPagingInEachGrid) {
+  if (!Measures()) GTEST_SKIP() << "measured on the 1600 x 1000 screen only";
+  MakeCaches();
+  ASSERT_EQ(caches_.size(), 3u);
+  const int frames = std::getenv("QON_BENCH_FRAMES") ? std::max(100, std::atoi(std::getenv("QON_BENCH_FRAMES"))) : 1000;
+  std::vector<int> all;
+  for (int i = 1; i <= frames; ++i) all.push_back(i);
+  struct Way {
+    const char* layout;
+    int type;
+    bool cached;
+  };
+  for (const Way& way : {Way{"5x5", 25, true}, Way{"10x10", 100, true}, Way{"5x5", 25, false},
+                         Way{"10x10", 100, false}}) {
+    const std::string name = std::string(way.cached ? "cached-" : "uncached-") + way.layout;
+    SCOPED_TRACE(name);
+    const std::string folder = MakeFolder(name, all);
+    if (way.cached) AddCaches(folder, all, caches_, [](int) { return true; });
+    std::unique_ptr<Started> app;
+    const Window w = Start(&app, folder, frames);
+    ASSERT_NE(w, 0u) << Stderr();
+    const pid_t pid = Pid(folder);
+    ASSERT_GT(pid, 0);
+    const auto started = std::chrono::steady_clock::now();
+    Resident r;
+    PageToTheEnd(w, pid, way.layout, way.type, frames, &r);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("[ figure ] %d frames %s in the %s grid paged page by page: first page %ld kB, at most %ld kB, "
+                "at the end %ld kB (%ld kB at most), after 閉じる %ld kB (%ld kB anonymous, %ld kB of it in huge "
+                "pages); %.1f s, %.1f CPU-s, load %s\n",
+                frames, way.cached ? "cached" : "uncached", way.layout, r.first, r.most, r.last,
+                StatusKb(pid, "VmHWM:"), r.closed, StatusKb(pid, "RssAnon:"),
+                ProcKb(pid, "smaps_rollup", "AnonHugePages:"), seconds, CpuSeconds(pid), LoadAverage().c_str());
+    std::fflush(stdout);
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(20)), 0) << Stderr();
+  }
 }
 
 // The CPU the program spends opening the 200 frames the first test

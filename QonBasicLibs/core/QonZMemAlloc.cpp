@@ -71,5 +71,6 @@ void QonZMemAlloc::Free(void* address) {
 
 bool QonZMemAlloc::Commit(void*, size_t) { return true; }
 void QonZMemAlloc::Decommit(void*, size_t) {}
+void QonZMemAlloc::Discard(void*, size_t) {}
 bool QonZMemAlloc::MayMove() const { return true; }
 int64_t QonZMemAlloc::GetAvailable() const { return 0; }

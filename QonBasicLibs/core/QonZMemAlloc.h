@@ -47,6 +47,9 @@ public:
   virtual bool Commit(void* address, size_t size);
   // Gives the memory behind a range back while keeping the range.
   virtual void Decommit(void* address, size_t size);
+  // Hands the memory behind a decommitted range back to the system at once
+  // where Decommit left it to the system's need; nothing for heap memory.
+  virtual void Discard(void* address, size_t size);
   // True when Realloc may move a block.
   virtual bool MayMove() const;
   // Bytes a pool may grow to through this allocator; 0 when no limit is known.

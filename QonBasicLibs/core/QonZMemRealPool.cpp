@@ -101,6 +101,28 @@ void QonZMemRealPool::FreeBlock(void* address) {
   allocator_->Decommit(address, static_cast<size_t>(blockSize_));
 }
 
+int64_t QonZMemRealPool::DiscardFreeBlocks() {
+  QonZSpinLockGuard guard(&lock_);
+  if (!raw_) return 0;
+  const auto used = [this](int32_t i) { return (used_[size_t(i) >> 5] & (1u << (i & 31))) != 0; };
+  int64_t bytes = 0;
+  // Runs of free blocks, each in one call: the pages at a run's ends that
+  // a block in use shares stay.
+  for (int32_t i = 0; i < blockCount_;) {
+    if (used(i)) {
+      ++i;
+      continue;
+    }
+    int32_t end = i + 1;
+    while (end < blockCount_ && !used(end)) ++end;
+    const size_t length = static_cast<size_t>(end - i) * static_cast<size_t>(blockSize_);
+    allocator_->Discard(base_ + static_cast<size_t>(i) * blockSize_, length);
+    bytes += static_cast<int64_t>(length);
+    i = end;
+  }
+  return bytes;
+}
+
 int16_t QonZMemRealPool::Resize(int32_t blockCount) {
   QonZSpinLockGuard guard(&lock_);
   if (!raw_) return QON_VM_NOT_INIT;

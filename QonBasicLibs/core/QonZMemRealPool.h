@@ -31,6 +31,10 @@ public:
   // Decommits a block and marks it free; null, outside or free addresses
   // are ignored.
   void FreeBlock(void* address);
+  // Hands the memory of every free block back to the system at once
+  // (through the allocator's Discard), where freeing left it to the
+  // system's need; the bytes of the free blocks handed back.
+  int64_t DiscardFreeBlocks();
   // New block count: -10306 without memory; -10323 when blocks at or beyond a
   // smaller count are in use or the allocator cannot resize. 1 when the blocks
   // in use moved (see Translate), else 0.

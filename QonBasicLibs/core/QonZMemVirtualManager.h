@@ -59,6 +59,10 @@ public:
   int32_t GetResidentCount();
   int32_t GetScanPosition();
   const QonZMemRealPool& GetPool() const { return pool_; }
+  // The memory of the pool's free blocks back to the system at once (their
+  // pages are lazily decommitted otherwise, kept until the system needs
+  // them); the bytes of the free blocks.
+  int64_t DiscardFreeMemory() { return pool_.DiscardFreeBlocks(); }
 
 private:
   friend class QonZMemVirtual;

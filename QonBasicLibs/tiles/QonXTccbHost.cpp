@@ -340,6 +340,10 @@ void QonXTccbHost::CheckRealMem() {
     section->DiscardOldest();
 }
 
+int64_t QonXTccbHost::DiscardFreeMemory() {
+  return g_state.initialised ? g_manager.GetPool().DiscardFreeMemory() : 0;
+}
+
 void QonXTccbHost::CheckWorkDiskSpace() {
   uint64_t free = 0;
   if (!TccbSystemServices::GetFreeDiskSpace(g_state.swapFolder.c_str(), &free)) return;

@@ -51,6 +51,11 @@ public:
   static bool ControlRealMem();
   static int16_t Term();
   static void CheckRealMem();
+  // Hands the memory of the pool's free blocks back to the system at once,
+  // for when the images that used them have gone and are not coming back
+  // soon (a folder closed); the bytes of the free blocks, 0 when the store
+  // is not running.
+  static int64_t DiscardFreeMemory();
   static void CheckWorkDiskSpace();
 
   // Codec hooks of the default section's JPEG block encoding.

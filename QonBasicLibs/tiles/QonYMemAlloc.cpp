@@ -123,6 +123,10 @@ void QonYMemAlloc::Decommit(void* address, size_t size) {
   }
 }
 
+void QonYMemAlloc::Discard(void* address, size_t size) {
+  if (InReservation(address, size)) plat::DiscardPages(address, size);
+}
+
 int64_t QonYMemAlloc::GetAvailable() const {
   return reservation_ ? static_cast<int64_t>(reserved_) : reservationLimit_;
 }

@@ -43,6 +43,10 @@ public:
   // a committed byte are decommitted lazily.
   bool Commit(void* address, size_t size) override;
   void Decommit(void* address, size_t size) override;
+  // The pages wholly inside a range no committed block uses any more go
+  // back to the system at once (a huge page partly covered is split); the
+  // range stays accessible, as after Decommit.
+  void Discard(void* address, size_t size) override;
   bool MayMove() const override { return false; }
   // The bytes the pool can reach: the reservation when one is held, else the
   // reservation limit.

@@ -326,6 +326,15 @@ public:
   // null puts the manager's own back. Returns the previous.
   using ClipLevelReader = int32_t (*)(QonEDevelopISManager* manager);
   static ClipLevelReader SetClipLevelReader(ClipLevelReader fn);
+  // A copy of a picture (a bitmap surface of 4-byte pixels, as the
+  // thumbnail and the developed thumbnail are) reduced by a whole factor,
+  // each pixel the mean of its square, so that its longer side is at most
+  // `longest` pixels: a thumbnail-sized stand-in for a rendering kept only
+  // to be shown small. False (out untouched) for another picture, one
+  // already that small, or without memory.
+  static bool ReducedPicture(const QonZObjRef& picture, int32_t longest, QonZObjRef* out);
+  // The longer side of the thumbnail a cell first shows.
+  static constexpr int32_t kThumbnailSide = 160;
 
   // --- fields -------------------------------------------------------------------------------------
   QonZBuffer<QonYPathSpecA> Paths;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/core/QonZProgress.h"
@@ -48,7 +49,7 @@ constexpr uint32_t kRawThumbnailSecondList[] = {0x0F0000, 0xF00000};
 constexpr uint32_t kDefaultList[] = {kThmSelector, 0xF00F1, 0xF00700, 0x1000, 0};
 constexpr uint32_t kRawScreennailList[] = {0x700};
 constexpr uint32_t kRawScreennailSecondList[] = {0};
-constexpr int32_t kThumbnailSize = 160;
+constexpr int32_t kThumbnailSize = QonGFileData::kThumbnailSide;
 constexpr int32_t kScreennailSize = 640;
 constexpr int32_t kDevelopedMinimum = 320;
 constexpr int32_t kBandThreshold = 30;
@@ -130,6 +131,56 @@ int16_t QonGFileData::PrepareRawBlock(QonBRawReadParam* block, uint8_t releaseAf
   QonGDevelopParam* set = GetDevelopParam();
   if (set && set->NeedsAutoScan()) ResolveAutoDevelopParam(releaseAfter, 0, 8, kThumbnailSize);
   return FillRawReadParam(GetDevelopParam(), block);
+}
+
+bool QonGFileData::ReducedPicture(const QonZObjRef& picture, int32_t longest, QonZObjRef* out) {
+  QonZObjRef held(picture);
+  QonZBSBitmap* bitmap = QonZBSBitmap::FromBS(held.object);
+  QonZTccb* image = bitmap ? bitmap->GetTccb() : nullptr;
+  QonZTccbSection* section = image ? image->GetSection() : nullptr;
+  if (!out || !section || longest < 1 || image->GetBytesPerPixel() != 4) return false;
+  QonZRect r;
+  image->GetRect(&r);
+  // A thumbnail's size at most (a rendering is a few megapixels at most).
+  constexpr int32_t kLargestSide = 1 << 14;
+  const int32_t w = r.Width(), h = r.Height();
+  if (w < 1 || h < 1 || w > kLargestSide || h > kLargestSide) return false;
+  const int32_t factor = (std::max(w, h) + longest - 1) / longest;
+  if (factor < 2) return false;
+  const int32_t rw = std::max(1, w / factor), rh = std::max(1, h / factor);
+  std::vector<uint32_t> whole, reduced;
+  try {
+    whole.resize(size_t(w) * size_t(h));
+    reduced.resize(size_t(rw) * size_t(rh));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (image->CopyRectPixels(r, QonZRect(0, 0, w, h), whole.data(), w, h) != 0) return false;
+  // Each pixel the mean of its factor x factor square, byte by byte.
+  const uint32_t n = uint32_t(factor) * uint32_t(factor);
+  for (int32_t y = 0; y < rh; ++y)
+    for (int32_t x = 0; x < rw; ++x) {
+      uint32_t sum[4] = {0, 0, 0, 0};
+      for (int32_t dy = 0; dy < factor; ++dy) {
+        const uint32_t* row = whole.data() + size_t(y * factor + dy) * size_t(w) + size_t(x * factor);
+        for (int32_t dx = 0; dx < factor; ++dx)
+          for (int32_t c = 0; c < 4; ++c) sum[c] += (row[dx] >> (8 * c)) & 0xFFu;
+      }
+      uint32_t v = 0;
+      for (int32_t c = 0; c < 4; ++c) v |= ((sum[c] + n / 2) / n) << (8 * c);
+      reduced[size_t(y) * size_t(rw) + size_t(x)] = v;
+    }
+  QonZTccb* small = section->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  if (!small) return false;
+  const QonZRect s(0, 0, rw, rh);
+  QonZBSBitmap* surface = nullptr;
+  if (small->CopyBlocksFrom(s, s, reduced.data(), rw, rh) != 0 ||
+      (surface = new (std::nothrow) QonZBSBitmap(small)) == nullptr) {
+    section->DeleteTccb(small);
+    return false;
+  }
+  out->SetLocked(surface);
+  return true;
 }
 
 void QonGFileData::LoadCachedDevelopedThumbnail() {

@@ -1,7 +1,7 @@
 // The tile pool on its own allocator: freed blocks are given back lazily, so
 // the memory of a freed image returns to the system once the system reclaims
-// it, and pages that go through the swap file and through reused blocks come
-// back bit-exact.
+// it (or at once when the free blocks are discarded), and pages that go
+// through the swap file and through reused blocks come back bit-exact.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -121,6 +121,48 @@ TEST_F(TccbPoolMemory, FreedImageLeavesMemoryOnceReclaimed) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(Mismatches(again, kSide, kSide, 2), 0);
   mgr.Term();
+}
+
+// Once the images are gone for good (a folder closed), the free blocks'
+// memory goes back at once, where freeing left it to memory pressure:
+// whole granules and the free blocks of granules that still hold blocks in
+// use; the images still in use keep every pixel, and blocks handed back
+// serve the next image like fresh ones.
+TEST_F(TccbPoolMemory, DiscardingFreeBlocksGivesTheirMemoryBackAndKeepsImagesInUse) {
+  ASSERT_EQ(mgr.InitRealMemory(int64_t{kBlock} * 1024, &alloc, 0, kBlock), 0);
+  sec = mgr.CreateSection(int64_t{kBlock} * 1024, "discard", dir.c_str(), &io, int64_t{kBlock} * 2048);
+  ASSERT_NE(sec, nullptr);
+  // A large image freed whole (its granules left without a block in use),
+  // then small ones of which every other one is freed (granules half in
+  // use).
+  constexpr int32_t kLarge = 2048, kSmall = 256;  // 16 MiB, 256 KiB
+  QonZTccb* large = Write(kLarge, kLarge, 1);
+  ASSERT_NE(large, nullptr);
+  std::vector<QonZTccb*> small;
+  for (uint32_t k = 0; k < 64; ++k) {
+    small.push_back(Write(kSmall, kSmall, 100 + k));
+    ASSERT_NE(small.back(), nullptr);
+  }
+  const int64_t written = Resident();
+  EXPECT_GE(written, int64_t{kLarge} * kLarge * 4 + int64_t{64} * kSmall * kSmall * 4);
+  ASSERT_EQ(sec->DeleteTccb(large), 0);
+  for (size_t k = 0; k < small.size(); k += 2) ASSERT_EQ(sec->DeleteTccb(small[k]), 0);
+  // The blocks the kept images use (an image of 256 x 256 takes a block
+  // more than its pixels).
+  const int64_t kept = int64_t{mgr.GetPool().GetPool().GetInUse()} * kBlock;
+  EXPECT_LE(kept, written / 3);
+  EXPECT_GE(mgr.GetPool().DiscardFreeMemory(), written - kept);
+  // What stays resident is what the kept images use.
+  EXPECT_LE(Resident(), kept + (int64_t{1} << 20));
+  EXPECT_GE(Resident(), int64_t{32} * kSmall * kSmall * 4);
+  for (size_t k = 1; k < small.size(); k += 2)
+    EXPECT_EQ(Mismatches(small[k], kSmall, kSmall, uint32_t(100 + k)), 0) << "image " << k;
+  QonZTccb* again = Write(kLarge, kLarge, 2);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Mismatches(again, kLarge, kLarge, 2), 0);
+  // Nothing to hand back without a pool.
+  mgr.Term();
+  EXPECT_EQ(mgr.GetPool().DiscardFreeMemory(), 0);
 }
 
 TEST_F(TccbPoolMemory, SwapRoundTripsThroughReusedBlocksAreBitExact) {
