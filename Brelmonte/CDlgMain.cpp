@@ -415,6 +415,7 @@ void CDlgMain::UpdateDialogControls() {
   MembersToControls();
   SetDevelopParamToPanel(nullptr);
   if (standardPanel_ != nullptr) standardPanel_->UpdateFunctionState();
+  GreyWithoutFrame();
   if (PreviewShown()) {
     const plat::Point p = ScreenToClient(plat::GetCursorPos());
     ShowPixelInfo(p.x, p.y);
@@ -422,6 +423,36 @@ void CDlgMain::UpdateDialogControls() {
   for (plat::WindowHandle w : refreshed_)
     if (plat::Window* win = plat::Window::FromHandle(w)) win->UpdateWindow();
   gRefreshing = 0;
+}
+
+// Without a frame (closed, or none opened), what acts on a frame is greyed
+// and shows no frame's values: the panel, the layout buttons, the
+// rotations, the zoom and exposure boxes, the tools and aids.
+void CDlgMain::GreyWithoutFrame() {
+  const bool frame = GetCurrentFileData() != nullptr;
+  const bool any = GetFileCount() > 0;
+  if (!frame) {
+    exposureEnabled_ = 0;
+    comboText_.clear();
+    zoomText_.clear();
+    for (int32_t id : {int32_t(kIdExposureCombo), int32_t(kIdZoomText)})
+      if (plat::Window* w = Item(id)) w->SendMessage(plat::kWmSetText, 0, plat::LParam(""));
+    for (int32_t id : {int32_t(kIdExposureCombo), int32_t(kIdExposureSlider)})
+      if (plat::Window* w = Item(id)) w->EnableWindow(false);
+  }
+  if (controlsShown_ == 0) return;
+  // The exposure box and slider follow exposureEnabled_ already.
+  for (int32_t id : {int32_t(kIdRotatePlus), int32_t(kIdRotateMinus), int32_t(kIdHighlight), int32_t(kIdToolZoom),
+                     int32_t(kIdToolLupe), int32_t(kIdToolGray), int32_t(kIdToolWhite), int32_t(kIdAidGray),
+                     int32_t(kIdAidGrad), int32_t(kIdAidHist)})
+    if (plat::Window* w = Item(id)) w->EnableWindow(frame);
+  for (int32_t id = kIdZoomFit; id <= kIdZoomFree; ++id)
+    if (plat::Window* w = Item(id)) w->EnableWindow(frame);
+  if (!any)
+    for (int32_t id : {int32_t(kIdNarrow), int32_t(kIdNarrowMarked), int32_t(kIdWiden)})
+      if (plat::Window* w = Item(id)) w->EnableWindow(false);
+  for (BrelmonteControl* panel : {standardPanel_, detailedPanel_})
+    if (auto* w = dynamic_cast<plat::Window*>(panel); w && w->IsAlive() && w->IsVisible()) w->EnableWindow(frame);
 }
 
 void CDlgMain::DoDataExchange(plat::DataExchange& dx) {

@@ -109,6 +109,8 @@ public:
   void LayOutControlRow(const plat::Rect& client);
   void OnControlRowScroll(uint32_t code, int32_t pos);
   void UpdateDialogControls() override;
+  // Greys what acts on a frame while none is current.
+  void GreyWithoutFrame();
   // Exposure shown on the dialog: 0.
   int16_t SetDevelopParamToDialog(QonGDevelopParam* set);
   // The dialog's exposure box and slider show the set's exposure (greyed
