@@ -3,7 +3,8 @@
 // the server's window geometry, xprop and the program's window tree.
 // At 1600 x 1000 under openbox, on a folder of two corpus raws: the copy
 // dialog of the selected frame opens centred over the main window and, opened
-// again, where it was (not a title bar lower); the main window maximised by a
+// again, where it was (not a title bar lower), as the highlight controller
+// does at the next start; the main window maximised by a
 // double click on openbox's title bar and quitted keeps that state and the
 // size before it in the settings file, the next start opens maximised
 // (_NET_WM_STATE as xprop reads it), and a second double click gives back the
@@ -153,8 +154,8 @@ protected:
 
 TEST_F(BrelmonteProgramPlacementWmX11, CopyDialogOverTheMainWindowAndTheMaximisedStateKept) {
   const plat::MenuPtr bar = CMenuFunction::CreateMenuBar();
-  constexpr uint32_t kCopySelected = 32943;
-  Box normal;
+  constexpr uint32_t kCopySelected = 32943, kHighlight = 32945;
+  Box normal, toolPlace;
   {
     Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
     ASSERT_TRUE(app.Running());
@@ -188,6 +189,14 @@ TEST_F(BrelmonteProgramPlacementWmX11, CopyDialogOverTheMainWindowAndTheMaximise
       ASSERT_TRUE(Gone(copy));
     }
 
+    // The highlight controller: its place at this start, kept when it is
+    // destroyed with the program.
+    ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight)) << "no highlight item to click";
+    const Window tool = Dialog("ハイライトコントローラ");
+    ASSERT_NE(tool, 0u) << Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    toolPlace = OwnRect(tool);
+
     // Maximised by the window manager, then quitted.
     ASSERT_TRUE(DoubleClickTitle(w));
     ASSERT_TRUE(WaitFor([&] { return Maximised(w); }, std::chrono::seconds(10))) << State(w);
@@ -215,6 +224,19 @@ TEST_F(BrelmonteProgramPlacementWmX11, CopyDialogOverTheMainWindowAndTheMaximise
     const Box now = OwnRect(w);
     return now.Width() == normal.Width() && now.Height() == normal.Height();
   }, std::chrono::seconds(10))) << OwnRect(w).Width() << " x " << OwnRect(w).Height();
+  // The highlight controller, first shown now, comes back where it was at
+  // the start before (its own place kept, not its frame's).
+  {
+    ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight)) << "no highlight item to click";
+    const Window tool = Dialog("ハイライトコントローラ");
+    ASSERT_NE(tool, 0u) << Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Box back = OwnRect(tool);
+    EXPECT_TRUE(back.left == toolPlace.left && back.top == toolPlace.top)
+        << "at " << toolPlace.left << "," << toolPlace.top << ", next start at " << back.left << "," << back.top;
+    ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight));
+    ASSERT_TRUE(Gone(tool));
+  }
   progtest::Close(display_, w);
   EXPECT_EQ(again.Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_NE(Settings().find("MainFrameMax=FALSE"), std::string::npos);

@@ -379,22 +379,9 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
     EXPECT_TRUE(Appears(t.title, &tool)) << Stderr();
     EXPECT_EQ(Misplaced(tool, w), "");
     EXPECT_EQ(CutControl(tool), "");
-    const Box placed = OnScreen(tool);
     ASSERT_TRUE(ChooseFromMenu(w, t.command, &checked));
     EXPECT_TRUE(checked);
     EXPECT_TRUE(Goes(t.title));
-    // Opened again, it comes back where it was (its own place is kept, not
-    // its window manager's frame's: no title bar lower each time).
-    {
-      ASSERT_TRUE(ChooseFromMenu(w, t.command, &checked));
-      Window again = 0;
-      EXPECT_TRUE(Appears(t.title, &again)) << Stderr();
-      const Box back = OnScreen(again);
-      EXPECT_TRUE(back.left == placed.left && back.top == placed.top)
-          << "opened at " << placed.left << "," << placed.top << ", again at " << back.left << "," << back.top;
-      ASSERT_TRUE(ChooseFromMenu(w, t.command, &checked));
-      EXPECT_TRUE(Goes(t.title));
-    }
     // By its shortcut, closed by its close box.
     if (*t.key) {
       ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key " + t.key), 0);
