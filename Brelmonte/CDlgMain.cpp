@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -451,8 +452,31 @@ void CDlgMain::GreyWithoutFrame() {
   if (!any)
     for (int32_t id : {int32_t(kIdNarrow), int32_t(kIdNarrowMarked), int32_t(kIdWiden)})
       if (plat::Window* w = Item(id)) w->EnableWindow(false);
+  // The shown panel and each of its controls that takes input are greyed
+  // (drawn so, as a disabled panel alone would not be); the same ones come
+  // back with a frame.
+  if (frame) {
+    UngreyPanel();
+    return;
+  }
+  if (!greyedPanel_.empty()) return;
+  const std::function<void(plat::Window&)> grey = [&](plat::Window& w) {
+    if (w.IsWindowEnabled()) {
+      w.EnableWindow(false);
+      greyedPanel_.push_back(w.Handle());
+    }
+    for (plat::WindowHandle h : w.Children())
+      if (plat::Window* c = plat::Window::FromHandle(h)) grey(*c);
+  };
   for (BrelmonteControl* panel : {standardPanel_, detailedPanel_})
-    if (auto* w = dynamic_cast<plat::Window*>(panel); w && w->IsAlive() && w->IsVisible()) w->EnableWindow(frame);
+    if (auto* w = dynamic_cast<plat::Window*>(panel); w && w->IsAlive() && w->IsVisible()) grey(*w);
+}
+
+void CDlgMain::UngreyPanel() {
+  std::vector<plat::WindowHandle> greyed;
+  greyed.swap(greyedPanel_);
+  for (plat::WindowHandle h : greyed)
+    if (plat::Window* w = plat::Window::FromHandle(h)) w->EnableWindow(true);
 }
 
 void CDlgMain::DoDataExchange(plat::DataExchange& dx) {
@@ -477,6 +501,9 @@ BrelmonteControl* CDlgMain::ActivePanel() const {
 }
 
 int16_t CDlgMain::SetDevelopParamToDialog(QonGDevelopParam* set) {
+  // A frame's set: the panel greyed without a frame takes input again
+  // first, so that what the set greys stays greyed.
+  if (set != nullptr) UngreyPanel();
   if (BrelmonteControl* panel = ActivePanel()) panel->SetDevelopParam(set);
   ShowExposure(set);
   SetDevelopParamToPanel(nullptr);
