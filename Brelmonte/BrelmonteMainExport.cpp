@@ -1,10 +1,16 @@
 // Main controller: the debug menu's test exports, dumps, the sub-image
 // extraction, the engine self-tests and the frames' information list.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
@@ -37,6 +43,47 @@ constexpr OutputSettings kLinearTiff = {kImageOutputTiff, -2, 3, 2, 0, 93, 2, 0,
 
 // The sub-image selector handed to the record's extraction.
 constexpr uint32_t kSubImageSelector = 0xF00700;
+
+// The progress a worker counts and asks: the percentage it reached and
+// whether the window's Cancel was pressed, both read across threads.
+class WorkerProgress : public QonZProgress {
+public:
+  bool IsCancelled() override { return cancel.load(std::memory_order_acquire) || QonZStopRequested(); }
+  void OnProgress(int32_t reached) override { percent.store(reached, std::memory_order_release); }
+  std::atomic<bool> cancel{false};
+  std::atomic<int32_t> percent{0};
+};
+
+// Runs test on a worker while this (the UI) thread keeps answering: every
+// 30 ms the progress window shows what the worker reached and handles the
+// thread's messages, and its Cancel is handed to the worker, which asks it
+// during each develop. The test's status once the worker has ended.
+int16_t RunOnWorker(QonZProgress* window, const std::function<int16_t(QonZProgress*)>& test) {
+  WorkerProgress counted;
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  int16_t status = -1;
+  std::thread worker([&] {
+    const int16_t st = test(&counted);
+    std::lock_guard<std::mutex> g(lock);
+    status = st;
+    done = true;
+    ended.notify_all();
+  });
+  if (window) window->Begin(100);
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> g(lock);
+      if (ended.wait_for(g, std::chrono::milliseconds(30), [&] { return done; })) break;
+    }
+    if (!window) continue;
+    window->SetPos(counted.percent.load(std::memory_order_acquire), false);
+    if (window->IsCancelled()) counted.cancel.store(true, std::memory_order_release);
+  }
+  worker.join();
+  return status;
+}
 
 void ShowWarning(const std::string& text) { ShowErrorMessageId(text.c_str()); }
 void ShowInfo(const std::string& text) { plat::ShowMessageBox(text.c_str(), "", plat::MessageIcon::Information); }
@@ -253,7 +300,12 @@ int16_t BrelmonteMain::TestRawDevelopReliability(QonGDevelopParam* set) {
   BrelmonteFileData* record = GetFileData(current_);
   if (!record || !record->GetKindFlag()) return -1;
   std::unique_ptr<QonZProgress> progress(CreateProgressWindow("RAW 現像信頼性テスト"));
-  return record->RunDevelopReliabilityTest(set, selfTestRounds_[0], progress.get());
+  // The develops run on a worker: the window answers and Cancel is seen
+  // within a develop.
+  return record->RunDevelopReliabilityTest(set, selfTestRounds_[0], progress.get(),
+                                           [&](const std::function<int16_t(QonZProgress*)>& test) {
+                                             return RunOnWorker(progress.get(), test);
+                                           });
 }
 
 int16_t BrelmonteMain::TestImageServerThreadSafety(QonGDevelopParam* set) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -415,6 +416,7 @@ void CDlgMain::UpdateDialogControls() {
   MembersToControls();
   SetDevelopParamToPanel(nullptr);
   if (standardPanel_ != nullptr) standardPanel_->UpdateFunctionState();
+  GreyWithoutFrame();
   if (PreviewShown()) {
     const plat::Point p = ScreenToClient(plat::GetCursorPos());
     ShowPixelInfo(p.x, p.y);
@@ -422,6 +424,59 @@ void CDlgMain::UpdateDialogControls() {
   for (plat::WindowHandle w : refreshed_)
     if (plat::Window* win = plat::Window::FromHandle(w)) win->UpdateWindow();
   gRefreshing = 0;
+}
+
+// Without a frame (closed, or none opened), what acts on a frame is greyed
+// and shows no frame's values: the panel, the layout buttons, the
+// rotations, the zoom and exposure boxes, the tools and aids.
+void CDlgMain::GreyWithoutFrame() {
+  const bool frame = GetCurrentFileData() != nullptr;
+  const bool any = GetFileCount() > 0;
+  if (!frame) {
+    exposureEnabled_ = 0;
+    comboText_.clear();
+    zoomText_.clear();
+    for (int32_t id : {int32_t(kIdExposureCombo), int32_t(kIdZoomText)})
+      if (plat::Window* w = Item(id)) w->SendMessage(plat::kWmSetText, 0, plat::LParam(""));
+    for (int32_t id : {int32_t(kIdExposureCombo), int32_t(kIdExposureSlider)})
+      if (plat::Window* w = Item(id)) w->EnableWindow(false);
+  }
+  if (controlsShown_ == 0) return;
+  // The exposure box and slider follow exposureEnabled_ already.
+  for (int32_t id : {int32_t(kIdRotatePlus), int32_t(kIdRotateMinus), int32_t(kIdHighlight), int32_t(kIdToolZoom),
+                     int32_t(kIdToolLupe), int32_t(kIdToolGray), int32_t(kIdToolWhite), int32_t(kIdAidGray),
+                     int32_t(kIdAidGrad), int32_t(kIdAidHist)})
+    if (plat::Window* w = Item(id)) w->EnableWindow(frame);
+  for (int32_t id = kIdZoomFit; id <= kIdZoomFree; ++id)
+    if (plat::Window* w = Item(id)) w->EnableWindow(frame);
+  if (!any)
+    for (int32_t id : {int32_t(kIdNarrow), int32_t(kIdNarrowMarked), int32_t(kIdWiden)})
+      if (plat::Window* w = Item(id)) w->EnableWindow(false);
+  // The shown panel and each of its controls that takes input are greyed
+  // (drawn so, as a disabled panel alone would not be); the same ones come
+  // back with a frame.
+  if (frame) {
+    UngreyPanel();
+    return;
+  }
+  if (!greyedPanel_.empty()) return;
+  const std::function<void(plat::Window&)> grey = [&](plat::Window& w) {
+    if (w.IsWindowEnabled()) {
+      w.EnableWindow(false);
+      greyedPanel_.push_back(w.Handle());
+    }
+    for (plat::WindowHandle h : w.Children())
+      if (plat::Window* c = plat::Window::FromHandle(h)) grey(*c);
+  };
+  for (BrelmonteControl* panel : {standardPanel_, detailedPanel_})
+    if (auto* w = dynamic_cast<plat::Window*>(panel); w && w->IsAlive() && w->IsVisible()) grey(*w);
+}
+
+void CDlgMain::UngreyPanel() {
+  std::vector<plat::WindowHandle> greyed;
+  greyed.swap(greyedPanel_);
+  for (plat::WindowHandle h : greyed)
+    if (plat::Window* w = plat::Window::FromHandle(h)) w->EnableWindow(true);
 }
 
 void CDlgMain::DoDataExchange(plat::DataExchange& dx) {
@@ -446,6 +501,9 @@ BrelmonteControl* CDlgMain::ActivePanel() const {
 }
 
 int16_t CDlgMain::SetDevelopParamToDialog(QonGDevelopParam* set) {
+  // A frame's set: the panel greyed without a frame takes input again
+  // first, so that what the set greys stays greyed.
+  if (set != nullptr) UngreyPanel();
   if (BrelmonteControl* panel = ActivePanel()) panel->SetDevelopParam(set);
   ShowExposure(set);
   SetDevelopParamToPanel(nullptr);

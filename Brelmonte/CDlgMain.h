@@ -109,6 +109,10 @@ public:
   void LayOutControlRow(const plat::Rect& client);
   void OnControlRowScroll(uint32_t code, int32_t pos);
   void UpdateDialogControls() override;
+  // Greys what acts on a frame while none is current; UngreyPanel gives
+  // the panel's controls greyed so their input back.
+  void GreyWithoutFrame();
+  void UngreyPanel();
   // Exposure shown on the dialog: 0.
   int16_t SetDevelopParamToDialog(QonGDevelopParam* set);
   // The dialog's exposure box and slider show the set's exposure (greyed
@@ -387,6 +391,8 @@ private:
   plat::Region drawDcArea_;
   plat::DeviceContext* TakeDrawDC(const QonZRect* area);
   std::vector<plat::WindowHandle> refreshed_;
+  // The panel's windows GreyWithoutFrame disabled.
+  std::vector<plat::WindowHandle> greyedPanel_;
   // Layer-display callbacks: posted while set; a send in progress.
   std::atomic<bool> postCallbacks_{false};
   std::atomic<bool> callbackBeingSent_{false};

@@ -114,6 +114,10 @@ void CDlgMain::UpdateZoomText() {
       else std::snprintf(part, sizeof part, "   [選択=%d,現像予約=%d/%d]", selected, reserved, files);
       title += part;
     }
+  } else {
+    // No frame: no frame's zoom.
+    zoomText_.clear();
+    if (plat::Window* s = Item(kIdZoomText)) s->SendMessage(plat::kWmSetText, 0, plat::LParam(""));
   }
   host_->UpdateStatusIcons();
   host_->SetTitle(title);

@@ -181,9 +181,24 @@ bool Dialog::Build(const DialogTemplate& t, WindowHandle parent, bool modal) {
     if (Window::FromHandle(firstHandle)) GotoControl(firstHandle);
   }
   if (!IsWindow(self)) return false;
+  // A modal dialog that did not place itself while it was initialised
+  // opens centred over its owner.
+  if (!child && modal && !(t.style & kDsCenter)) {
+    const Rect now = GetWindowRect();
+    if (now.left == rect.left && now.top == rect.top) CentreOver(Window::FromHandle(parent));
+  }
   if (!child) MoveIntoWorkArea();
   if (t.style & kWsVisible) ShowWindow(child ? kSwShowNA : kSwShow);
   return IsWindow(self);
+}
+
+void Dialog::CentreOver(const Window* owner) {
+  const Rect r = GetWindowRect();
+  // Round a shown owner, else in the work area.
+  const Rect around = owner && owner->IsVisible() ? owner->GetWindowRect() : GetWorkArea();
+  if (around.IsEmpty() || r.IsEmpty()) return;
+  const int32_t x = around.left + (around.Width() - r.Width()) / 2, y = around.top + (around.Height() - r.Height()) / 2;
+  if (x != r.left || y != r.top) SetWindowPos({}, x, y, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
 }
 
 void Dialog::MoveIntoWorkArea() {

@@ -10,8 +10,10 @@
 // dialog sits at its position in units from its owner's client origin (the
 // screen's without owner), or centred on the owner (the screen) with
 // kDsCenter (see kMaxDialogPixels); once initialised (WM_INITDIALOG may
-// move or grow it) it is moved into the work area as far as its size
-// allows (MoveIntoWorkArea). The controls are created in template
+// move or grow it) a modal one that did not move itself then is centred
+// over its owner (CentreOver: the work area when the owner is hidden), and
+// it is moved into the work area as far as its size allows
+// (MoveIntoWorkArea). The controls are created in template
 // order, each with the dialog's font; one that lies outside the dialog's client area or has no
 // size, or whose class is unknown, is created all the same and reported
 // once in the layer's trace. Then WM_INITDIALOG (wParam: the first
@@ -104,6 +106,9 @@ public:
   // Moves a top-level dialog, not resizing it, to lie inside the screen's
   // work area (its top-left corner inside when it is larger).
   void MoveIntoWorkArea();
+  // Moves a top-level dialog, not resizing it, to the middle of a shown
+  // owner's window rectangle (of the work area without one).
+  void CentreOver(const Window* owner);
 
   // UpdateData: DoDataExchange in one direction; false (and the focus back
   // on the control) when a value was refused.

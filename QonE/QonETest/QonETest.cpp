@@ -279,6 +279,26 @@ QonBRawReadParam* CloneRawReadParam(const QonBRawReadParam& block) {
 }
 
 namespace {
+// What a read is given to see a cancel: the cancel's answer, without the
+// read's own counting reaching the cancel's display.
+class CancelOnly : public QonZProgress {
+public:
+  explicit CancelOnly(QonZProgress* cancel) : cancel_(cancel) {}
+  bool IsCancelled() override { return cancel_ && cancel_->IsCancelled(); }
+
+private:
+  QonZProgress* cancel_;
+};
+
+// A read's status, kQonETestCancelled when the cancel said so.
+int16_t ReadWithCancel(QonEImageServer* server, const QonZRect& r, QonZProgress* cancel) {
+  if (!cancel) return server->ReadRect(&r, nullptr);
+  if (cancel->IsCancelled()) return kQonETestCancelled;
+  CancelOnly seen(cancel);
+  const int16_t st = server->ReadRect(&r, &seen);
+  return st != 0 && cancel->IsCancelled() ? kQonETestCancelled : st;
+}
+
 // A copy of the server's tile image for the holder, under its lock.
 int16_t DuplicateInto(QonZObjRef* holder, QonZTccb* image) {
   QonZRecursiveLockGuard g(image->GetLock());
@@ -290,7 +310,7 @@ int16_t DuplicateInto(QonZObjRef* holder, QonZTccb* image) {
 }  // namespace
 
 int16_t DevelopIntoTccb(QonZObjRef* result, const QonZRect& area, QonEImageServer* server, int32_t* timeMs,
-                        int32_t* randomPhaseMs, int32_t pieces) {
+                        int32_t* randomPhaseMs, int32_t pieces, QonZProgress* cancel) {
   if (!result || !server) return kFail;
   const int64_t t0 = NowMicros();
   QonZObjRef made;
@@ -299,7 +319,7 @@ int16_t DevelopIntoTccb(QonZObjRef* result, const QonZRect& area, QonEImageServe
     QonZDebugPrintf("\t\t(%4d,%4d)-(%4d,%4d) [%4d,%4d] Developing at once...", area.left, area.top, area.right,
                     area.bottom, area.Width(), area.Height());
     QonZDebugFlush();
-    st = server->ReadRect(&area, nullptr);
+    st = ReadWithCancel(server, area, cancel);
     if (st == 0) {
       QonZTccb* image = server->GetTccb();
       st = image ? DuplicateInto(&made, image) : kFail;
@@ -318,7 +338,7 @@ int16_t DevelopIntoTccb(QonZObjRef* result, const QonZRect& area, QonEImageServe
       QonZDebugPrintf("\t\t(%4d,%4d)-(%4d,%4d) [%4d,%4d] Developing (%d)...", piece.left, piece.top, piece.right,
                       piece.bottom, piece.Width(), piece.Height(), k);
       QonZDebugFlush();
-      st = server->ReadRect(&piece, nullptr);
+      st = ReadWithCancel(server, piece, cancel);
       if (st != 0) {
         QonZDebugPrintf("ERROR(%d)\n", st);
         break;
@@ -350,7 +370,8 @@ int16_t DevelopIntoTccb(QonZObjRef* result, const QonZRect& area, QonEImageServe
 
 int16_t DevelopTestImage(QonZObjRef* result, QonYPathSpecA& path, const QonBRawReadParam* block,
                          bool useImageOrientation, int32_t orientation, bool cache, bool threads, bool trimming,
-                         int32_t* timeMs, int32_t* randomPhaseMs, int32_t pieces, int32_t seed, const QonZRect* rect) {
+                         int32_t* timeMs, int32_t* randomPhaseMs, int32_t pieces, int32_t seed, const QonZRect* rect,
+                         QonZProgress* cancel) {
   if (!result) return kFail;
   QonZObjRef managerRef(MakeTestManager());
   auto* manager = static_cast<QonETestManager*>(managerRef.object);
@@ -371,7 +392,7 @@ int16_t DevelopTestImage(QonZObjRef* result, QonYPathSpecA& path, const QonBRawR
   }
   QonEImageServer* server = Server(serverRef);
   if (rect) {
-    st = server->ReadRect(rect, nullptr);
+    st = ReadWithCancel(server, *rect, cancel);
     if (st == 0) {
       QonZTccb* image = server->GetTccb();
       st = image ? DuplicateInto(result, image) : kFail;
@@ -383,7 +404,7 @@ int16_t DevelopTestImage(QonZObjRef* result, QonYPathSpecA& path, const QonBRawR
   st = trimming ? server->GetRect(&area) : server->GetBounds(&area);
   if (st != 0) return st;
   SeedTestRandom(static_cast<uint32_t>(seed));
-  st = DevelopIntoTccb(result, area, server, timeMs, randomPhaseMs, pieces);
+  st = DevelopIntoTccb(result, area, server, timeMs, randomPhaseMs, pieces, cancel);
   if (st == 0) {
     QonZRect got;
     if (auto* image = Tccb(*result)) image->GetRect(&got);
@@ -504,13 +525,15 @@ int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* b
       QonZDebugPrintf("%s", d.announce);
       last = DevelopTestImage(&results[k], path, &working, useImageOrientation, orientation, d.cache, d.threads,
                               trimming, &times[k], d.pieces ? &phases[k] : nullptr, d.pieces ? kRandomPieces : 0,
-                              seed, nullptr);
+                              seed, nullptr, progress);
+      if (last == kQonETestCancelled) break;
       if (last != 0) {
         QonZDebugFlush();
         return last;
       }
       advance(int64_t(i) * 6 + k + 1);
     }
+    if (last == kQonETestCancelled) break;
     QonZDebugPrintf("\t現像結果レポート：\n");
     for (int32_t k = 0; k < 6; ++k) QonZDebugPrintf(kDevelops[k].report, times[k], phases[k]);
     Effect("\t\tマルチスレッドによる効果(一括): %d %% (%6.4f 倍)\n", times[0], times[1]);
@@ -534,7 +557,8 @@ int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* b
         QonZDebugPrintf("\t再一括現像(Cache Off / MultiThread Off)\n");
         QonZObjRef again;
         last = DevelopTestImage(&again, path, &working, useImageOrientation, orientation, false, false, trimming,
-                                nullptr, nullptr, 0, seed, nullptr);
+                                nullptr, nullptr, 0, seed, nullptr, progress);
+        if (last == kQonETestCancelled) break;
         if (last != 0) {
           QonZDebugFlush();
           return last;

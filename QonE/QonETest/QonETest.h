@@ -94,19 +94,23 @@ QonBRawReadParam* CloneRawReadParam(const QonBRawReadParam& block);
 
 // Develops the area of the server into a tile image for the holder: at
 // once (pieces 0), or in pieces random pieces first and then the parts
-// still missing. Times in milliseconds when asked for.
+// still missing. Times in milliseconds when asked for. A cancel, when
+// given, is asked during each read and between the pieces: once it says
+// cancelled, kQonETestCancelled.
 int16_t DevelopIntoTccb(QonZObjRef* result, const QonZRect& area, QonEImageServer* server, int32_t* timeMs,
-                        int32_t* randomPhaseMs, int32_t pieces);
+                        int32_t* randomPhaseMs, int32_t pieces, QonZProgress* cancel = nullptr);
 // One develop as the reliability test needs it (rect given: just that
-// rectangle, read once).
+// rectangle, read once); cancel as above.
 int16_t DevelopTestImage(QonZObjRef* result, QonYPathSpecA& path, const QonBRawReadParam* block,
                          bool useImageOrientation, int32_t orientation, bool cache, bool threads, bool trimming,
-                         int32_t* timeMs, int32_t* randomPhaseMs, int32_t pieces, int32_t seed, const QonZRect* rect);
+                         int32_t* timeMs, int32_t* randomPhaseMs, int32_t pieces, int32_t seed, const QonZRect* rect,
+                         QonZProgress* cancel = nullptr);
 
 // --- the tests -----------------------------------------------------------------
 
-// A progress, when given, counts the rounds and may cancel between them
-// (kQonETestCancelled).
+// A progress, when given, counts the rounds; a cancel is seen within a
+// develop (kQonETestCancelled). It is asked from the thread the test runs
+// on.
 constexpr int16_t kQonETestCancelled = 2;
 int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* block, bool useImageOrientation,
                                   int32_t orientation, bool trimming, int32_t iterations,

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/core/QonZBuffer.h"
@@ -486,7 +487,12 @@ public:
   // and its test of two threads reading one image server, on the main file
   // with a raw-read block from set (null: the record's own set). -1 for a
   // record that is not raw or without a set; else the test's status, 0
-  // passed.
-  int16_t RunDevelopReliabilityTest(const QonGDevelopParam* set, int32_t rounds = 10000, QonZProgress* progress = nullptr);
+  // passed. The block and the path are taken on the calling thread; run,
+  // when given, runs the develops (it calls the test it is handed, with the
+  // progress that test is to count and ask, on a thread of its choice, and
+  // answers the test's status).
+  using TestRunner = std::function<int16_t(const std::function<int16_t(QonZProgress*)>& test)>;
+  int16_t RunDevelopReliabilityTest(const QonGDevelopParam* set, int32_t rounds = 10000, QonZProgress* progress = nullptr,
+                                    const TestRunner& run = nullptr);
   int16_t RunConcurrentReadTest(const QonGDevelopParam* set, int32_t rounds = 1000);
 };

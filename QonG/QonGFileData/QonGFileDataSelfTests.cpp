@@ -20,7 +20,8 @@ int16_t FillBlock(QonGFileData& record, const QonGDevelopParam* set, QonBRawRead
 
 }  // namespace
 
-int16_t QonGFileData::RunDevelopReliabilityTest(const QonGDevelopParam* set, int32_t rounds, QonZProgress* progress) {
+int16_t QonGFileData::RunDevelopReliabilityTest(const QonGDevelopParam* set, int32_t rounds, QonZProgress* progress,
+                                                const TestRunner& run) {
   QonZObjRef holder(new (std::nothrow) QonBRawReadParam());
   auto* block = static_cast<QonBRawReadParam*>(holder.object);
   if (!block) return -1;
@@ -28,7 +29,11 @@ int16_t QonGFileData::RunDevelopReliabilityTest(const QonGDevelopParam* set, int
   if (st != 0) return st;
   QonYPathSpecA mainPath;
   GetMainPathA(&mainPath);
-  return ::RunDevelopReliabilityTest(mainPath, block, true, GetUserOrientation(), false, rounds, progress);
+  const int32_t orientation = GetUserOrientation();
+  const auto test = [&](QonZProgress* counted) {
+    return ::RunDevelopReliabilityTest(mainPath, block, true, orientation, false, rounds, counted);
+  };
+  return run ? run(test) : test(progress);
 }
 
 int16_t QonGFileData::RunConcurrentReadTest(const QonGDevelopParam* set, int32_t rounds) {

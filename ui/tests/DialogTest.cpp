@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "ui/Button.h"
 #include "ui/Edit.h"
 #include "ui/ModalLoop.h"
@@ -252,6 +255,48 @@ TEST(Dialog, ModalDialogReturnsItsResultWithTheOwnerDisabledMeanwhile) {
   RecordingDialog c;
   c.steps = {[&] { c.PostMessage(kWmClose); }};
   EXPECT_EQ(c.DoModal(KeysTemplate(), owner.Handle()), kIdCancel);
+}
+
+// A modal dialog opens centred over its owner unless it placed itself while
+// it was initialised; without a shown owner, centred in the work area.
+TEST(Dialog, AModalDialogOpensCentredOverItsOwnerUnlessItPlacedItself) {
+  DialogScope s;
+  plat_test::Probe owner;
+  ASSERT_TRUE(owner.Create(0, "owner", kWsVisible | kWsCaption, Rect{100, 50, 700, 450}, {}));
+  plat_test::Probe hidden;
+  ASSERT_TRUE(hidden.Create(0, "hidden", kWsCaption, Rect{0, 0, 200, 100}, {}));
+  const Rect area = GetWorkArea();
+  const struct Case {
+    const char* name;
+    const Window* owner;
+    bool placesItself;
+    Point centre;  // expected, unless it placed itself
+  } cases[] = {
+      {"over its owner", &owner, false, Point{400, 250}},
+      {"placed by itself", &owner, true, Point{}},
+      {"with a hidden owner", &hidden, false, Point{(area.left + area.right) / 2, (area.top + area.bottom) / 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDialog d;
+    Rect shown;
+    d.handler = [&](uint32_t m, WParam, LParam) -> std::optional<LResult> {
+      if (m == kWmInitDialog && c.placesItself) d.SetWindowPos({}, 30, 40, 0, 0, kSwpNoSize | kSwpNoZOrder);
+      return std::nullopt;
+    };
+    d.steps = {[&] {
+      shown = d.GetWindowRect();
+      d.EndDialog(kIdCancel);
+    }};
+    EXPECT_EQ(d.DoModal(KeysTemplate(), c.owner->Handle()), kIdCancel);
+    if (c.placesItself) {
+      EXPECT_EQ(shown.left, 30);
+      EXPECT_EQ(shown.top, 40);
+    } else {
+      EXPECT_LE(std::abs((shown.left + shown.right) / 2 - c.centre.x), 1) << shown.left << "-" << shown.right;
+      EXPECT_LE(std::abs((shown.top + shown.bottom) / 2 - c.centre.y), 1) << shown.top << "-" << shown.bottom;
+    }
+  }
 }
 
 }  // namespace

@@ -343,10 +343,16 @@ struct X11Backend::Impl {
   // server last told us, the serial of our last configure request (notices
   // from before it are stale) and whether its parent is still the root (a
   // reparenting window manager's frame makes real notices frame-relative).
+  // Also the maximised state: as the window manager's _NET_WM_STATE last
+  // said it (followed into kWsMaximize when it changes) and as we last
+  // wrote or asked for it (a change of kWsMaximize afterwards is asked of
+  // the manager).
   struct Geometry {
     Rect rect;
     unsigned long configureSerial = 0;
     bool onRoot = true;
+    bool managerMaximised = false;
+    bool askedMaximised = false;
   };
   std::unordered_map<::Window, Geometry> geometry;
   // The input method (a Japanese one through XMODIFIERS, else Xlib's own
@@ -377,7 +383,7 @@ struct X11Backend::Impl {
   int32_t preeditCaret = 0;
   static constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                      KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
-                                     LeaveWindowMask;
+                                     LeaveWindowMask | PropertyChangeMask;
 
   // Xlib keeps every callback as one pointer type; the real signatures
   // differ (the start callback answers a length).
@@ -582,12 +588,64 @@ struct X11Backend::Impl {
   void WriteState(::Window x, Window& window) {
     std::vector<Atom> atoms;
     if (modal[x]) atoms.push_back(netWmStateModal);
-    if (window.Style() & kWsMaximize) {
+    const bool maximised = (window.Style() & kWsMaximize) != 0;
+    if (maximised) {
       atoms.push_back(netWmStateMaxVert);
       atoms.push_back(netWmStateMaxHorz);
     }
     XChangeProperty(dpy, x, netWmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+    Geometry& g = geometry[x];
+    g.managerMaximised = g.askedMaximised = maximised;
+  }
+
+  // Asks the window manager to add (on) or remove the states of a mapped
+  // window (the second atom 0 for one alone).
+  void AskState(::Window x, bool on, Atom first, Atom second) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = x;
+    e.xclient.message_type = netWmState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
+    e.xclient.data.l[1] = long(first);
+    e.xclient.data.l[2] = long(second);
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
+  // Whether _NET_WM_STATE holds both maximised states.
+  bool ReadMaximised(::Window x) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool vert = false, horz = false;
+    if (XGetWindowProperty(dpy, x, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_ATOM && format == 32) {
+      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        vert = vert || Atom(atoms[i]) == netWmStateMaxVert;
+        horz = horz || Atom(atoms[i]) == netWmStateMaxHorz;
+      }
+    }
+    if (data) XFree(data);
+    return vert && horz;
+  }
+
+  // Follows a change of the window manager's maximised state into
+  // kWsMaximize (a frame window keeps the rectangle it had as its normal
+  // one); a state that did not change leaves the window's own alone.
+  void FollowMaximised(::Window x, Window& window) {
+    if (!managed[x] || !mapped[x]) return;
+    Geometry& g = geometry[x];
+    const bool now = ReadMaximised(x);
+    if (now == g.managerMaximised) return;
+    g.managerMaximised = g.askedMaximised = now;
+    if (((window.Style() & kWsMaximize) != 0) == now) return;
+    if (now) window.ModifyStyle(0, kWsMaximize);
+    else window.ModifyStyle(kWsMaximize, 0);
   }
 
   // WM_NORMAL_HINTS from WM_GETMINMAXINFO.
@@ -595,7 +653,11 @@ struct X11Backend::Impl {
     MinMaxInfo mm = window.GetMinMaxInfo();
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
-    hints->flags = PPosition | PSize;
+    // The place asked for is the window's own, not its frame's: a window
+    // manager puts its frame round it there (so a stored place comes back
+    // where it was, not a title bar lower each time).
+    hints->flags = PPosition | PSize | PWinGravity;
+    hints->win_gravity = StaticGravity;
     if (mm.minTrackSize.x > 0 || mm.minTrackSize.y > 0) {
       hints->flags |= PMinSize;
       hints->min_width = std::max(mm.minTrackSize.x, 1);
@@ -991,6 +1053,14 @@ void X11Backend::TopLevelChanged(Window& window) {
   r.right = r.left + std::max(r.Width(), 1);
   r.bottom = r.top + std::max(r.Height(), 1);
   Impl::Geometry& g = d.geometry[x];
+  // A frame window about to be shown maximised under a window manager
+  // starts at its normal rectangle with the maximised state: the manager
+  // maximises it and gives that rectangle back when it is restored.
+  if (!d.mapped[x] && d.managed[x] && (window.Style() & kWsMaximize) && window.IsVisible())
+    if (const auto* frame = dynamic_cast<const FrameWindow*>(&window); frame && d.ManagerRuns()) {
+      const Rect normal = frame->GetWindowPlacement().normal;
+      if (normal.Width() > 0 && normal.Height() > 0) r = normal;
+    }
   if (!(g.rect == r)) {
     // Notices the server sends before it has done this request are stale.
     g.rect = r;
@@ -1009,6 +1079,11 @@ void X11Backend::TopLevelChanged(Window& window) {
       }
       XMapWindow(d.dpy, x);
       isMapped = true;
+    }
+    // A change of kWsMaximize on a shown window is asked of the manager.
+    if (d.managed[x] && ((window.Style() & kWsMaximize) != 0) != g.askedMaximised) {
+      g.askedMaximised = (window.Style() & kWsMaximize) != 0;
+      d.AskState(x, g.askedMaximised, d.netWmStateMaxVert, d.netWmStateMaxHorz);
     }
     // The active window takes the keyboard; unmanaged popups never do.
     if (GetActiveWindow() == window.Handle() && d.managed[x])
@@ -1095,15 +1170,7 @@ void X11Backend::TopLevelModalChanged(Window& window, bool modal) {
     d.WriteState(x, window);
   } else {
     // A mapped window's state belongs to the window manager: ask it.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = x;
-    e.xclient.message_type = d.netWmState;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = modal ? 1 : 0;  // add, remove
-    e.xclient.data.l[1] = long(d.netWmStateModal);
-    e.xclient.data.l[3] = 1;
-    XSendEvent(d.dpy, d.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    d.AskState(x, modal, d.netWmStateModal, 0);
   }
   XFlush(d.dpy);
 }
@@ -1185,6 +1252,10 @@ void X11Backend::ProcessEvents() {
         Window* w = Window::FromHandle(h);
         auto gi = d.geometry.find(c.window);
         if (!w || gi == d.geometry.end()) break;
+        // A manager that maximises may size the window before it says so:
+        // the state first, so that the new size is the maximised one and
+        // the size before it stays the normal one.
+        d.FollowMaximised(c.window, *w);
         Impl::Geometry& g = gi->second;
         if (!c.send_event && c.serial < g.configureSerial) break;
         Rect now{c.x, c.y, c.x + c.width, c.y + c.height};
@@ -1289,6 +1360,10 @@ void X11Backend::ProcessEvents() {
         }
         break;
       }
+      case PropertyNotify:
+        if (Atom(e.xproperty.atom) == d.netWmState)
+          if (Window* w = Window::FromHandle(h)) d.FollowMaximised(e.xproperty.window, *w);
+        break;
       case MappingNotify:
         // Keys remapped (a keyboard layout, a test's own keysyms).
         XRefreshKeyboardMapping(&e.xmapping);

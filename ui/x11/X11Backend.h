@@ -4,8 +4,13 @@
 // WM_NAME), WM_CLASS "brelmonte", WM_TRANSIENT_FOR its owner and
 // _NET_WM_WINDOW_TYPE_DIALOG when it has one (or is a popup),
 // _NET_WM_WINDOW_TYPE_NORMAL otherwise, WM_NORMAL_HINTS from
-// WM_GETMINMAXINFO, _NET_WM_STATE with MODAL while a modal loop runs for it
-// and MAXIMIZED_* for kWsMaximize, its icon as _NET_WM_ICON, and
+// WM_GETMINMAXINFO (with the static gravity: the place asked for and the
+// place kept are the window's own, its manager's frame round it),
+// _NET_WM_STATE with MODAL while a modal loop runs for it and MAXIMIZED_*
+// for kWsMaximize (a change of it on a shown window asked of the manager,
+// a change the manager makes followed into kWsMaximize; a frame window
+// shown maximised under a manager starts at its normal rectangle, which
+// the manager gives back on restoring), its icon as _NET_WM_ICON, and
 // WM_DELETE_WINDOW coming back as WM_CLOSE. Popups without a caption
 // (menus, tips, list drops) are override-redirect, never managed or
 // focused. Child windows drawn by the layer into their

@@ -332,21 +332,25 @@ TEST_F(QonETest, ReliabilityTestLogsEveryStepInOrder) {
   EXPECT_EQ(got, want);
 }
 
-// A progress moves with every develop, six a round (asked for a Cancel
-// before each round); a Cancel before the third round stops the test there
-// with the cancel status.
+// A progress moves with every develop, six a round, and is asked for a
+// Cancel within each develop (the reads' own counting never reaches it); a
+// Cancel that comes during the eighth develop (the second round's second)
+// stops the test in that develop with the cancel status.
 TEST_F(QonETest, ReliabilityTestCountsItsRoundsAndStopsOnCancel) {
   struct Counting : QonZProgress {
     std::vector<int32_t> seen;
-    int32_t asked = 0, cancelAfter = 0;
+    int32_t asked = 0, cancelAt = 0;
     void OnProgress(int32_t percent) override { seen.push_back(percent); }
-    bool IsCancelled() override { return ++asked > cancelAfter && cancelAfter > 0; }
+    bool IsCancelled() override {
+      ++asked;
+      return cancelAt > 0 && gDevelops.load() >= cancelAt;
+    }
   };
   QonYPathSpecA path = PathSpec("chart.dng");
   Counting whole;
   ASSERT_EQ(RunDevelopReliabilityTest(path, nullptr, true, 1, false, 4, &whole), 0);
   EXPECT_EQ(gDevelops.load(), 24);
-  EXPECT_EQ(whole.asked, 4);
+  EXPECT_GE(whole.asked, 4 + 24);
   // 0, one step for each of the 24 develops (the last shown as 99), 100.
   ASSERT_EQ(whole.seen.size(), 26u);
   EXPECT_EQ(whole.seen.front(), 0);
@@ -358,9 +362,10 @@ TEST_F(QonETest, ReliabilityTestCountsItsRoundsAndStopsOnCancel) {
   EXPECT_TRUE(std::is_sorted(whole.seen.begin(), whole.seen.end()));
   gDevelops = 0;
   Counting stopped;
-  stopped.cancelAfter = 2;
+  stopped.cancelAt = 8;
   EXPECT_EQ(RunDevelopReliabilityTest(path, nullptr, true, 1, false, 10000, &stopped), kQonETestCancelled);
-  EXPECT_EQ(gDevelops.load(), 12);
+  EXPECT_EQ(gDevelops.load(), 8);
+  EXPECT_EQ(stopped.seen.back(), 100);
 }
 
 TEST_F(QonETest, ReliabilityTestRedevelopsWhenAResultDiffers) {

@@ -1,0 +1,295 @@
+// Where the desktop program's windows come back, and what it offers with no
+// frame open, on a private Xvfb driven by XTest (xdotool), read back through
+// the server's window geometry, xprop and the program's window tree.
+// At 1600 x 1000 under openbox, on a folder of two corpus raws: the copy
+// dialog of the selected frame opens centred over the main window and, opened
+// again, where it was (not a title bar lower), as the highlight controller
+// does at the next start; the main window maximised by a
+// double click on openbox's title bar and quitted keeps that state and the
+// size before it in the settings file, the next start opens maximised
+// (_NET_WM_STATE as xprop reads it), and a second double click gives back the
+// size before it. At 800 x 600 without a window manager, started without a
+// folder and after ファイル > 閉じる: the panel, the layout, rotation and zoom
+// buttons are greyed and the zoom and exposure boxes show no frame's value.
+// Skipped, saying so, without Xvfb, xdotool, openbox (that screen only) or
+// the corpus.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/CMenuFunction.h"
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/tests/RequiredTool.h"
+#include "ui/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Box;
+using progtest::FindNode;
+using progtest::Started;
+using progtest::TreeNode;
+using progtest::WaitFor;
+
+const char* const kRaws[] = {"CRW/digicam_corpus_G2_CRW_0313.CRW", "NEF/immich-edit_Nikon_D2H_lossy.nef"};
+
+class PlacementX11 : public progtest::ScreenSuite {
+protected:
+  void SetUp() override {
+    ScreenSuite::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* r : kRaws)
+      if (!fs::exists(std::string(QON_TEST_CORPUS_DIR) + "/" + r)) GTEST_SKIP() << "corpus raw missing: " << r;
+    raws = home.Folder("raws");
+    for (const char* r : kRaws) {
+      const fs::path from = fs::path(QON_TEST_CORPUS_DIR) / r;
+      fs::copy_file(from, raws + from.filename().string());
+    }
+  }
+  int Run(const std::string& command) const { return std::system((x + command).c_str()); }
+  // The main window, the splash gone; with frames, once the title counts
+  // them.
+  Window MainWindow(bool frames) const {
+    Window w = 0;
+    if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0 && !progtest::SplashShown(display_); },
+                 std::chrono::seconds(30)))
+      return 0;
+    if (frames && !WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "/2"); },
+                           std::chrono::seconds(30)))
+      return 0;
+    return w;
+  }
+  // A shown window of ours whose title starts so (0: none within 10 s).
+  Window Dialog(const std::string& title) const {
+    Window found = 0;
+    WaitFor([&] {
+      for (Window w : progtest::ProgramWindows(display_))
+        if (progtest::Title(server_->Display(), w).rfind(title, 0) == 0) found = w;
+      return found != 0;
+    }, std::chrono::seconds(10));
+    return found;
+  }
+  bool Gone(Window w) const {
+    return WaitFor([&] {
+      for (Window shown : progtest::ProgramWindows(display_))
+        if (shown == w) return false;
+      return true;
+    }, std::chrono::seconds(10));
+  }
+  // The window's own rectangle on the root (its frame left out).
+  static Box OwnRect(Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, w, &a)) return Box{};
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &sx, &sy, &child);
+    return Box{sx, sy, sx + a.width, sy + a.height};
+  }
+  // The rectangle of the window manager's frame round the window.
+  static Box FrameRect(Window w) {
+    Window top = w;
+    for (;;) {
+      Window r = 0, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display_, top, &r, &parent, &children, &count)) break;
+      if (children) XFree(children);
+      if (parent == DefaultRootWindow(display_) || parent == 0) break;
+      top = parent;
+    }
+    return OwnRect(top);
+  }
+  // _NET_WM_STATE as xprop reads it.
+  std::string State(Window w) const {
+    return progtest::Capture("xprop -display '" + server_->Display() + "' -id " + std::to_string(w) +
+                             " _NET_WM_STATE 2>/dev/null");
+  }
+  bool Maximised(Window w) const {
+    const std::string s = State(w);
+    return s.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+           s.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+  }
+  // A double click on the middle of openbox's title bar above the window.
+  bool DoubleClickTitle(Window w) const {
+    const Box frame = FrameRect(w), own = OwnRect(w);
+    if (own.top - frame.top < 8) return false;
+    return Run("mousemove " + std::to_string((frame.left + frame.right) / 2) + " " +
+               std::to_string((frame.top + own.top) / 2) + " sleep 0.2 click --repeat 2 --delay 80 1") == 0;
+  }
+  std::string Settings() const { return apptest::ReadFile(home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini"); }
+  // A key's four numbers ("RectMainFrame=l, t, r, b"); empty when absent.
+  std::vector<int> RectKey(const std::string& key) const {
+    const std::string s = Settings();
+    const size_t at = s.find("\n" + key + "=");
+    std::vector<int> v(4);
+    if (at == std::string::npos ||
+        std::sscanf(s.c_str() + at + key.size() + 2, "%d, %d, %d, %d", &v[0], &v[1], &v[2], &v[3]) != 4)
+      return {};
+    return v;
+  }
+
+  std::string raws;
+};
+
+class BrelmonteProgramPlacementWmX11 : public PlacementX11 {
+protected:
+  progtest::ScreenSetup On() const override { return progtest::kManaged; }
+};
+
+class BrelmonteProgramNoFrameX11 : public PlacementX11 {
+protected:
+  progtest::ScreenSetup On() const override { return progtest::kSmall; }
+};
+
+}  // namespace
+
+TEST_F(BrelmonteProgramPlacementWmX11, CopyDialogOverTheMainWindowAndTheMaximisedStateKept) {
+  const plat::MenuPtr bar = CMenuFunction::CreateMenuBar();
+  constexpr uint32_t kCopySelected = 32943, kHighlight = 32945;
+  Box normal, toolPlace;
+  {
+    Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    const Window w = MainWindow(true);
+    ASSERT_NE(w, 0u) << Stderr();
+    normal = OwnRect(w);
+    ASSERT_FALSE(normal.Empty());
+
+    // The copy dialog: centred over the main window, then where it was.
+    Box first;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "first opened" : "opened again");
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kCopySelected)) << "no copy item to click";
+      const Window copy = Dialog("コピー先フォルダの選択");
+      ASSERT_NE(copy, 0u) << Stderr();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const Box d = OwnRect(copy);
+      if (round == 0) {
+        first = d;
+        EXPECT_LE(std::abs((d.left + d.right) - (normal.left + normal.right)), 4)
+            << "dialog " << d.left << "-" << d.right << ", main window " << normal.left << "-" << normal.right;
+        EXPECT_LE(std::abs((d.top + d.bottom) - (normal.top + normal.bottom)), 4)
+            << "dialog " << d.top << "-" << d.bottom << ", main window " << normal.top << "-" << normal.bottom;
+        const Box f = FrameRect(copy);
+        EXPECT_TRUE(f.left >= 0 && f.top >= 0) << "the dialog's frame at " << f.left << "," << f.top;
+      } else {
+        EXPECT_EQ(d.left, first.left);
+        EXPECT_EQ(d.top, first.top);
+      }
+      ASSERT_EQ(Run("windowfocus --sync " + std::to_string(copy) + " key Escape"), 0);
+      ASSERT_TRUE(Gone(copy));
+    }
+
+    // The highlight controller: its place at this start, kept when it is
+    // destroyed with the program.
+    ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight)) << "no highlight item to click";
+    const Window tool = Dialog("ハイライトコントローラ");
+    ASSERT_NE(tool, 0u) << Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    toolPlace = OwnRect(tool);
+
+    // Maximised by the window manager, then quitted.
+    ASSERT_TRUE(DoubleClickTitle(w));
+    ASSERT_TRUE(WaitFor([&] { return Maximised(w); }, std::chrono::seconds(10))) << State(w);
+    EXPECT_TRUE(WaitFor([&] { return OwnRect(w).Width() > normal.Width(); }, std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    progtest::Close(display_, w);
+    EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  }
+  EXPECT_NE(Settings().find("MainFrameMax=TRUE"), std::string::npos) << Settings();
+  EXPECT_EQ(RectKey("RectMainFrame"), (std::vector<int>{normal.left, normal.top, normal.right, normal.bottom}))
+      << "the size before the maximised one is kept";
+
+  // The next start: maximised; a double click gives back the size before.
+  Started again({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(again.Running());
+  const Window w = MainWindow(true);
+  ASSERT_NE(w, 0u) << Stderr();
+  EXPECT_TRUE(WaitFor([&] { return Maximised(w); }, std::chrono::seconds(10))) << State(w);
+  const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
+  EXPECT_TRUE(WaitFor([&] { return OwnRect(w).Width() >= screenWidth - 20; }, std::chrono::seconds(10)))
+      << OwnRect(w).Width();
+  ASSERT_TRUE(DoubleClickTitle(w));
+  EXPECT_TRUE(WaitFor([&] { return !Maximised(w); }, std::chrono::seconds(10))) << State(w);
+  EXPECT_TRUE(WaitFor([&] {
+    const Box now = OwnRect(w);
+    return now.Width() == normal.Width() && now.Height() == normal.Height();
+  }, std::chrono::seconds(10))) << OwnRect(w).Width() << " x " << OwnRect(w).Height();
+  // The highlight controller, first shown now, comes back where it was at
+  // the start before (its own place kept, not its frame's).
+  {
+    ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight)) << "no highlight item to click";
+    const Window tool = Dialog("ハイライトコントローラ");
+    ASSERT_NE(tool, 0u) << Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Box back = OwnRect(tool);
+    EXPECT_TRUE(back.left == toolPlace.left && back.top == toolPlace.top)
+        << "at " << toolPlace.left << "," << toolPlace.top << ", next start at " << back.left << "," << back.top;
+    ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight));
+    ASSERT_TRUE(Gone(tool));
+  }
+  progtest::Close(display_, w);
+  EXPECT_EQ(again.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_NE(Settings().find("MainFrameMax=FALSE"), std::string::npos);
+}
+
+// With no frame, what acts on one is greyed and shows no frame's value.
+TEST_F(BrelmonteProgramNoFrameX11, FrameControlsGreyedWithoutAFrame) {
+  const plat::MenuPtr bar = CMenuFunction::CreateMenuBar();
+  constexpr int kPanelButtons[] = {1052, 1004, 1005, 1069};  // "<", +90, -90, the first zoom button
+  constexpr int kZoomText = 1081;
+  const struct Case {
+    const char* name;
+    bool folder;  // started on the folder, then ファイル > 閉じる
+  } cases[] = {{"started without a folder", false}, {"after ファイル > 閉じる", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{QON_BRELMONTE_PROGRAM};
+    if (c.folder) args.push_back(raws);
+    Started app(args, env, errPath);
+    ASSERT_TRUE(app.Running());
+    const Window w = MainWindow(c.folder);
+    ASSERT_NE(w, 0u) << Stderr();
+    if (c.folder) {
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, 32924));
+      ASSERT_TRUE(WaitFor([&] { return !progtest::TitleEndsWith(server_->Display(), w, "/2"); },
+                          std::chrono::seconds(10)));
+    }
+    std::string why;
+    EXPECT_TRUE(WaitFor([&] {
+      const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+      const TreeNode* panel = FindNode(tree, [](const TreeNode& n) {
+        return n.type.find("CDlgControlProduct") != std::string::npos && n.visible;
+      });
+      why = panel == nullptr ? "no panel" : panel->enabled ? "the panel takes input" : "";
+      // The main dialog's own controls (the panel's pages reuse numbers).
+      const TreeNode* file = FindNode(tree, [](const TreeNode& n) { return n.id == 1000 && n.text == "File"; });
+      const uint64_t dialog = file ? file->parent : 0;
+      const auto own = [&](int id) {
+        return FindNode(tree, [&](const TreeNode& n) { return n.id == id && n.parent == dialog; });
+      };
+      for (int id : kPanelButtons) {
+        const TreeNode* b = own(id);
+        if (b == nullptr || b->enabled) why += " control " + std::to_string(id) + (b ? " enabled" : " missing");
+      }
+      const TreeNode* zoom = own(kZoomText);
+      if (zoom == nullptr || !zoom->text.empty()) why += " zoom box \"" + (zoom ? zoom->text : "?") + "\"";
+      const progtest::ShownExposure e = progtest::ExposureShown(tree);
+      if (e.boxEnabled || !e.box.empty()) why += " exposure box \"" + e.box + "\"";
+      return why.empty();
+    }, std::chrono::seconds(10))) << why;
+    progtest::Close(display_, w);
+    EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  }
+}
+
+#endif  // QON_HAVE_X11_BACKEND
