@@ -221,12 +221,19 @@ protected:
 // new extension. Cancel leaves the settings as they were.
 void DialogsX11::SaveDialogTakesTypedPathsAndListsTheChosenType(Window w, const std::string& frame) {
   const std::string base = fs::path(frame).stem().string();
+  // Ctrl+S once the main window stands alone (a save just made may still
+  // show its progress); pressed again when no dialog came.
   const auto openSave = [&]() -> Window {
-    if (Run("windowfocus --sync " + std::to_string(w) + " key ctrl+s") != 0) return 0;
-    return Dialog("現像と保存");
+    if (!OnlyMainShown()) return 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (Run("windowfocus --sync " + std::to_string(w) + " key ctrl+s") != 0) return 0;
+      if (const Window d = Dialog("現像と保存", std::chrono::seconds(5))) return d;
+    }
+    return 0;
   };
   const auto nameBox = [&](Window save) {
-    const TreeNode* n = Node(Tree(save), 1113);
+    const std::vector<TreeNode> t = Tree(save);
+    const TreeNode* n = Node(t, 1113);
     return n != nullptr ? n->text : std::string("?");
   };
   // The list's item texts (ListItem nodes below the list 0x1235).
@@ -278,7 +285,8 @@ void DialogsX11::SaveDialogTakesTypedPathsAndListsTheChosenType(Window w, const 
     const bool tiff = k.named == std::string("c.tif");
     if (tiff) {
       // The dialog's own output settings: Exif-TIFF.
-      const TreeNode* settings = Node(Tree(save), 1250);
+      const std::vector<TreeNode> t = Tree(save);
+      const TreeNode* settings = Node(t, 1250);
       ASSERT_NE(settings, nullptr);
       ASSERT_EQ(ClickIn(save, *settings), 0);
       const Window format = Dialog("現像結果保存設定");
@@ -298,7 +306,9 @@ void DialogsX11::SaveDialogTakesTypedPathsAndListsTheChosenType(Window w, const 
     }
     EXPECT_TRUE(WaitFor([&] { return nameBox(save) == k.named; }, std::chrono::seconds(5))) << nameBox(save);
   }
-  const TreeNode* cancel = Node(Tree(save), 2);
+  // The button (the list's items carry their indexes as ids).
+  const std::vector<TreeNode> t = Tree(save);
+  const TreeNode* cancel = FindNode(t, [](const TreeNode& n) { return n.id == 2 && n.text == "キャンセル"; });
   ASSERT_NE(cancel, nullptr);
   ASSERT_EQ(ClickIn(save, *cancel), 0);
   ASSERT_TRUE(Gone(save));
