@@ -773,6 +773,20 @@ void BrelmonteProgramPanelX11::SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(
     std::fflush(stdout);
   }
 
+  // Before the panel scrolls to the fine adjustment: the white balance's
+  // list, its choice given back by Escape.
+  DroppedWbListTakesItsEndsLinesAndEscape(w);
+  ASSERT_TRUE(settle());
+  // The combo showed its page: the exposure page again.
+  tree = progtest::WindowTree(display_, w);
+  const TreeNode* exposurePage = FindNode(tree, [](const TreeNode& n) { return n.id == 1184 && n.visible; });
+  ASSERT_NE(exposurePage, nullptr);
+  ASSERT_EQ(ClickIn(w, *exposurePage), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    tree = progtest::WindowTree(display_, w);
+    return composite("露出微調整") != nullptr;
+  }, std::chrono::seconds(10)));
+
   // The fine adjustment typed and left by Tab, twice.
   const double exposure = valueOf("");
   for (const double typed : {0.5, 0.25}) {
@@ -850,7 +864,6 @@ void BrelmonteProgramPanelX11::SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(
                 shown.panel.c_str(), total, shown.box.c_str());
   }
 
-  DroppedWbListTakesItsEndsLinesAndEscape(w);
   progtest::Close(display_, w);
   EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0) << Stderr();
 }
