@@ -495,9 +495,8 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
         ASSERT_TRUE(edit != nullptr && track != nullptr);
         if (row.typed != nullptr) {
           ASSERT_EQ(ClickIn(hilight, edit->rect), 0);
-          ASSERT_EQ(Run(std::string("key End BackSpace BackSpace BackSpace BackSpace BackSpace type ") + row.typed +
-                        " key Return"),
-                    0);
+          ASSERT_EQ(Run(std::string("key End BackSpace BackSpace BackSpace BackSpace BackSpace type ") + row.typed), 0);
+          ASSERT_EQ(Run("key Return"), 0);
         } else {
           const int cy = (track->rect.top + track->rect.bottom) / 2;
           ASSERT_EQ(ClickAt(hilight, row.left ? track->rect.left + 2 : track->rect.right - 3, cy), 0);
