@@ -169,6 +169,11 @@ void QonFileNameEdit::OnEnterKey() {
   if (owner) owner->OnFileNameEnter();
 }
 
+void QonFileNameEdit::OnEscapeKey() {
+  if (owner && owner->IsAlive())
+    owner->SendMessage(plat::kWmCommand, plat::MakeWParam(plat::kIdCancel, plat::kBnClicked), 0);
+}
+
 // ---- the dialog ------------------------------------------------------------------------
 
 const char* const CDlgFileSelect::kToolTips[4] = {"直前に表示したフォルダへ移動", "１つ上のフォルダへ",

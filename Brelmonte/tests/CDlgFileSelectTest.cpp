@@ -459,7 +459,7 @@ TEST_F(CDlgFileSelect, NewFoldersTakeTheNextNumberAlsoWhenTheNameIsTakenMeanwhil
 
 // In both modes the name box has the focus as the dialog opens, its text
 // selected (typing replaces it); Shift+Tab goes back to the file list,
-// which takes its keys, and Tab from there to the name box again.
+// and Tab from there to the name box again, where Escape cancels.
 TEST_F(CDlgFileSelect, TheNameBoxHasTheFocusWithItsTextSelectedAndTheListIsInTheTabCycle) {
   for (const int32_t saveMode : {1, 0}) {
     SCOPED_TRACE(saveMode ? "save" : "open");
@@ -477,7 +477,7 @@ TEST_F(CDlgFileSelect, TheNameBoxHasTheFocusWithItsTextSelectedAndTheListIsInThe
                  plat_test::Press(plat::kVkTab);
                  nameAgain = plat::GetFocus() == name->Handle();
                },
-               [](Dlg& s) { s.EndDialog(plat::kIdCancel); }};
+               [](Dlg&) { plat_test::Press(plat::kVkEscape); }};
     EXPECT_EQ(d.DoModal(), plat::kIdCancel);
     EXPECT_TRUE(nameFocused);
     EXPECT_EQ(selection, uint32_t(plat::MakeLParam(0, 5))) << std::hex << selection;  // "b.jpg" whole
