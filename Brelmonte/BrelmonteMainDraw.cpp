@@ -215,7 +215,14 @@ int32_t BrelmonteMain::DrawKoma(plat::DeviceContext* dc, int32_t k, const QonZRe
     if (unit <= 0 || p.SetIntOffset(double(cell.Height()) / double(unit), QonZPoint(cell.left, cell.top)) != 0)
       p = QonZScaleOffset();
     LayerZoomUpdate(&display, p);
-    display.DrawLayer(dc, cell & clip, layer);
+    // The cell's picture and caption stay inside the cell: a caption wider
+    // or taller than a small cell is cut at its edges, not drawn over the
+    // neighbours.
+    const QonZRect inside = cell & clip;
+    const int32_t level = dc != nullptr ? dc->SaveDC() : 0;
+    if (dc != nullptr) dc->IntersectClipRect(plat::Rect{inside.left, inside.top, inside.right, inside.bottom});
+    display.DrawLayer(dc, inside, layer);
+    if (level > 0) dc->RestoreDC(level);
     if (displayType_ != 1) {
       const BrelmonteFileData* record = GetListData(GetStartListIndex(displayType_) + k, displayType_);
       if (record != nullptr && (record->GetSelected() == 1 || record == GetCurrentFileData())) {

@@ -67,7 +67,24 @@ int32_t KeyToAssignIndex(uint32_t virtualKey, int64_t keyData) {
 CComboBox4CtrlProduct::~CComboBox4CtrlProduct() { DestroyWindow(); }
 
 bool CComboBox4CtrlProduct::PreTranslateMessage(plat::Message& m) {
-  if (m.message == plat::kWmKeyDown && m.window == Handle()) {
+  // A dropped list takes its own keys (a line, a page, its first and last
+  // item, Enter and Escape) before the panel and the windows above it,
+  // whose key assignments would take them.
+  const bool dropped = m.window == Handle() && SendMessage(plat::kCbGetDroppedState) == 1;
+  if (dropped && m.message == plat::kWmKeyDown) {
+    switch (int32_t(m.wParam)) {
+      case plat::kVkUp:
+      case plat::kVkDown:
+      case plat::kVkPrior:
+      case plat::kVkNext:
+      case plat::kVkHome:
+      case plat::kVkEnd:
+      case plat::kVkReturn:
+      case plat::kVkEscape: SendMessage(m.message, m.wParam, m.lParam); return true;
+      default: break;
+    }
+  }
+  if (!dropped && m.message == plat::kWmKeyDown && m.window == Handle()) {
     const uint32_t vk = uint32_t(m.wParam);
     if (vk >= plat::kVkLeft && vk <= plat::kVkDown && !Held(plat::kVkControl)) {
       const int32_t count = int32_t(SendMessage(plat::kCbGetCount));

@@ -169,6 +169,11 @@ void QonFileNameEdit::OnEnterKey() {
   if (owner) owner->OnFileNameEnter();
 }
 
+void QonFileNameEdit::OnEscapeKey() {
+  if (owner && owner->IsAlive())
+    owner->SendMessage(plat::kWmCommand, plat::MakeWParam(plat::kIdCancel, plat::kBnClicked), 0);
+}
+
 // ---- the dialog ------------------------------------------------------------------------
 
 const char* const CDlgFileSelect::kToolTips[4] = {"直前に表示したフォルダへ移動", "１つ上のフォルダへ",
@@ -304,6 +309,9 @@ bool CDlgFileSelect::OnInitDialog() {
   if (!m_kinds.empty()) ApplyFileKind(line);
   m_list.desktopFolder = m_treeSource.desktopFolder;
   m_list.Create(cbrel::RectInParent(m_placeholder), Handle(), kIdFileList);
+  // In the Tab cycle, where it lies: after the look-in box (placed below),
+  // before the name box.
+  m_list.ModifyStyle(0, plat::kWsTabStop);
   m_list.SetViewMode(m_viewMode);
 
   m_nameEdit.SetRefusedChars(NameBoxRefusedChars().c_str());
@@ -317,6 +325,11 @@ bool CDlgFileSelect::OnInitDialog() {
   // With an edit: a folder can be typed in (Enter goes there).
   m_folderCombo.Create(plat::kWsChild | plat::kWsVisible | plat::kWsVScroll | plat::kWsTabStop | plat::kCbsDropDown,
                        comboRect, Handle(), kIdFolderCombo);
+  // The Tab order follows the layout: the look-in box, the list, then the
+  // template's name box, type box and buttons.
+  const uint32_t orderOnly = plat::kSwpNoMove | plat::kSwpNoSize | plat::kSwpNoActivate;
+  m_folderCombo.plat::Window::SetWindowPos(m_lookInLabel.Handle(), 0, 0, 0, 0, orderOnly);
+  m_list.plat::Window::SetWindowPos(m_folderCombo.Handle(), 0, 0, 0, 0, orderOnly);
   m_toolBar.Create(plat::kWsChild | plat::kWsVisible | plat::kTbStyleFlat | plat::kTbStyleTooltips, Handle(),
                    kIdToolBar);
   m_toolBar.SetExtendedStyle(plat::kTbStyleExDrawDdArrows);
@@ -375,7 +388,9 @@ bool CDlgFileSelect::OnInitDialog() {
     plat::Window::SetWindowPos({}, m_left, m_top, m_minWidth + m_extraWidth, m_minHeight + m_extraHeight, flags);
   if (m_addOpenEnabled) m_timer = SetTimer(kAddOpenTimer, 50);
   (void)result;
-  return false;  // the list has the focus
+  // True: the first tab stop of the template, the name box, takes the
+  // focus with its text selected (a typed name or path replaces it).
+  return true;
 }
 
 void CDlgFileSelect::ApplyFileKind(int32_t index) {

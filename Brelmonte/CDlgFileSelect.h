@@ -52,10 +52,11 @@ protected:
 };
 
 // The name edit: refuses the characters names cannot hold; Enter goes to
-// the owner.
+// the owner, Escape cancels it as the dialog's key does elsewhere.
 class QonFileNameEdit : public QonNEdit {
 public:
   void OnEnterKey() override;
+  void OnEscapeKey() override;
   CDlgFileSelect* owner = nullptr;
 };
 

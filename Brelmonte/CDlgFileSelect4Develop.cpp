@@ -116,5 +116,7 @@ void CDlgFileSelect4Develop::RebuildKinds() {
       }
   m_typeCombo.SendMessage(plat::kCbSetCurSel, plat::WParam(line));
   ApplyFileKind(line);
-  m_list.Rescan(false);
+  // Listed anew under the new kind (a rescan would keep the files of the
+  // old one).
+  if (!m_currentFolder.empty()) m_list.SetFolder(m_currentFolder, true);
 }

@@ -38,10 +38,9 @@ bool CDlgHilight::OnInitDialog() {
       {kSlider1, "", "色彩重視", "輝度重視", kPlace1, "%2.0f", "PROD2_COLOR_TEMP", 0, 256, 1, 25, 64, 64},
   };
   CBrelEditSliderCtrl* sliders[3] = {&m_slider3, &m_slider2, &m_slider1};
-  for (int32_t i = 0; i < 3; ++i) {
-    MakeSlider(*sliders[i], specs[i]);
-    WidenEdit(*sliders[i]);
-  }
+  // Each field keeps to its slider's range: a value typed or stepped past
+  // an end is taken as that end.
+  for (int32_t i = 0; i < 3; ++i) MakeSlider(*sliders[i], specs[i]);
   if (const QonGGlobal* g = GetQonGGlobal()) {
     const QonGEnvironment& env = g->environment;
     if (env.DialogRect.GetCount() > kRectSlot) {

@@ -44,10 +44,7 @@ bool CDlgHotPixel::OnInitDialog() {
       {kSliderBlack, "黒レベル", "", "", kPlaceBlack, "%1.2f", "PROD1_EXPADJ", 0, 1, 0.1, 0.1, 0, 0},
   };
   CBrelEditSliderCtrl* sliders[3] = {&m_allowance, &m_white, &m_black};
-  for (int32_t i = 0; i < 3; ++i) {
-    MakeSlider(*sliders[i], specs[i]);
-    WidenEdit(*sliders[i]);
-  }
+  for (int32_t i = 0; i < 3; ++i) MakeSlider(*sliders[i], specs[i]);
   // The saved place: moved when its left and top are above 0, sized only
   // when it has a size (a rectangle without one keeps the template's).
   if (const QonGGlobal* g = GetQonGGlobal()) {

@@ -49,8 +49,6 @@ bool CDlgProduct3::OnInitDialog() {
   MakeSlider(m_fringe, {kIdFringe, "黒ぶち色づき抑制", "弱", "強", 1218, "%4.0f", "COMMON_SLIDER", 0, 256, 1, 25, 0, 0});
   MakeSlider(m_detail, {kIdDetail, "ディティール強調", "弱", "強", 1217, "%4.0f", "PROD3_EDGE", 0, 1024, 1, 102, 768, 768});
   MakeSlider(m_edge, {kIdEdge, "輪郭強調", "弱", "強", 1216, "%4.0f", "PROD3_EDGE", 0, 1024, 1, 102, 512, 512});
-  // A typed value outside the slider is read as typed and then refused.
-  for (CBrelEditSliderCtrl* s : {&m_edge, &m_detail, &m_fringe, &m_noise, &m_canceller}) WidenEdit(*s);
   return true;
 }
 

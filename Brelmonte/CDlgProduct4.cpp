@@ -36,8 +36,6 @@ bool CDlgProduct4::OnInitDialog() {
   MakeSlider(m_contrastCentre,
              {kIdCentre, "コントラスト中心", "弱", "強", 1216, "%1.2f", "COMMON_SLIDER", 0.3, 0.6, 0.01, 0.03, 0.46, 0.46});
   MakeSlider(m_contrast, {kIdContrast, "コントラスト", "弱", "強", 1215, "%1.2f", "COMMON_SLIDER", 0.5, 2.5, 0.05, 0.2, 1.5, 1.5});
-  // The tone item's own ranges are wider than the sliders'.
-  for (CBrelEditSliderCtrl* s : {&m_contrast, &m_contrastCentre, &m_gamma, &m_blackLevel}) WidenEdit(*s);
   return true;
 }
 

@@ -50,7 +50,6 @@ bool CDlgProduct5::OnInitDialog() {
   MakeCombo(kIdColorMode, m_colorMode);
   MakeSlider(m_saturation,
              {kIdSaturation, "彩度", "弱", "強", kIdSatPlace, "%1.3f", "PROD5_SATULATION", 0, 3.0, 0.05, 0.3, 1.0, 1.0});
-  WidenEdit(m_saturation);
   UpdateFromPanel();
   return true;
 }

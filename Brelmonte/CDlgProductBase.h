@@ -78,9 +78,6 @@ protected:
     double min, max, step, page, value, defaultValue;
   };
   bool MakeSlider(CBrelEditSliderCtrl& slider, const SliderSpec& spec);
-  // The edit keeps what is typed beyond the slider's range (the slider
-  // stops at its end), so the group's own range check decides.
-  static void WidenEdit(CBrelEditSliderCtrl& slider) { slider.Edit().SetRange(-1e9, 1e9); }
   // The template's combo box of id made anew as the member (the dropped
   // list's height is the template's, taken at creation).
   bool MakeCombo(int32_t id, plat::Window& combo);

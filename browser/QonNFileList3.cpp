@@ -409,6 +409,8 @@ void QonNFileList3::FillList() {
     StartFolderWatch();
     return;
   }
+  // Hidden while it fills; the focus it had comes back with it.
+  const bool focused = plat::GetFocus() == list_.Handle();
   list_.ShowWindow(plat::kSwHide);
   list_.SetItemCount(int32_t(entries.size()) + 1);
   if (showsDesktop_) AddVirtualItem(VirtualItemName(kQonNVirtualComputer));
@@ -416,6 +418,7 @@ void QonNFileList3::FillList() {
   SortGroupRecords();
   SortItems();
   list_.ShowWindow(plat::kSwShow);
+  if (focused && list_.IsAlive() && plat::GetFocus() != list_.Handle()) plat::SetFocus(list_.Handle());
   ApplyViewMode(false);
   StartFolderWatch();
   SendCounts();
@@ -1000,6 +1003,12 @@ bool QonNFileList3::PreTranslateMessage(plat::Message& m) {
 }
 
 plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
+  // The focus given to the frame (a dialog's Tab reaching it) goes on to
+  // the list inside.
+  if (message == plat::kWmSetFocus && list_.IsAlive()) {
+    plat::SetFocus(list_.Handle());
+    return 0;
+  }
   if (message == QonNNotifyMessage()) {
     switch (int32_t(w)) {
       case 7:

@@ -24,8 +24,10 @@ protected:
   LResult WindowProc(uint32_t m, WParam w, LParam l) override {
     if (m == kWmKeyDown || m == kWmSysKeyDown) {
       int32_t vk = int32_t(w);
-      bool listKey = vk == kVkUp || vk == kVkDown || vk == kVkF1 + 3 ||
-                     (combo_.IsDropped() && (vk == kVkReturn || vk == kVkEscape));
+      // Home and End move the caret in the field unless the list is down.
+      bool listKey = vk == kVkUp || vk == kVkDown || vk == kVkPrior || vk == kVkNext || vk == kVkF1 + 3 ||
+                     (combo_.IsDropped() &&
+                      (vk == kVkReturn || vk == kVkEscape || vk == kVkHome || vk == kVkEnd));
       if (listKey) return combo_.SendMessage(m, w, l);
     }
     if (m == kWmGetDlgCode) return Edit::WindowProc(m, w, l) | combo_.SendMessage(kWmGetDlgCode, w, l);
@@ -382,9 +384,26 @@ LResult ComboBox::WindowProc(uint32_t message, WParam w, LParam l) {
           case kVkReturn: CloseUp(true); return 0;
           case kVkEscape: CloseUp(false); return 0;
           case kVkUp:
-          case kVkDown: {
-            int32_t i = int32_t(list_->SendMessage(kLbGetCurSel));
-            int32_t to = std::clamp((i < 0 ? (vk == kVkDown ? -1 : 1) : i) + (vk == kVkDown ? 1 : -1), 0, std::max(Count() - 1, 0));
+          case kVkDown:
+          case kVkPrior:
+          case kVkNext:
+          case kVkHome:
+          case kVkEnd: {
+            // A line, a page (the rows in view but one) or to the first or
+            // last item; from none, the first step lands on the first item.
+            if (Count() == 0) return 0;
+            const int32_t i = int32_t(list_->SendMessage(kLbGetCurSel)), last = Count() - 1;
+            const int32_t page = std::max(list_->VisibleRows() - 1, 1);
+            int32_t to = 0;
+            switch (vk) {
+              case kVkUp: to = i < 0 ? 0 : i - 1; break;
+              case kVkDown: to = i < 0 ? 0 : i + 1; break;
+              case kVkPrior: to = i < 0 ? 0 : i - page; break;
+              case kVkNext: to = i < 0 ? 0 : i + page; break;
+              case kVkHome: to = 0; break;
+              default: to = last; break;
+            }
+            to = std::clamp(to, 0, last);
             list_->SendMessage(kLbSetCurSel, WParam(intptr_t(to)));
             UserSelect(to);
             return 0;

@@ -177,8 +177,20 @@ bool Dialog::Build(const DialogTemplate& t, WindowHandle parent, bool modal) {
   }
   Window* first = NextTabItem(nullptr, false);
   WindowHandle firstHandle = first ? first->Handle() : WindowHandle{};
+  const int32_t firstId = first ? first->GetDlgCtrlID() : 0;
   if (SendMessage(kWmInitDialog, WParam(firstHandle.value), 0) && IsWindow(self)) {
-    if (Window::FromHandle(firstHandle)) GotoControl(firstHandle);
+    // The initialisation of a dialog that opens may have replaced that
+    // control by one of the same id (a subclassing member made in its
+    // place): the focus goes there, else to the first tab stop there is
+    // now. A child dialog (a composite control, a page) takes no focus but
+    // its first control's.
+    Window* target = Window::FromHandle(firstHandle);
+    if (!target && !child) {
+      if (firstId != 0) target = Window::FromHandle(GetDlgItem(firstId));
+      if (target && !CanFocus(target)) target = nullptr;
+      if (!target && first) target = NextTabItem(nullptr, false);
+    }
+    if (target) GotoControl(target->Handle());
   }
   if (!IsWindow(self)) return false;
   // A modal dialog that did not place itself while it was initialised

@@ -1197,7 +1197,9 @@ void ListView::ClickSelect(int32_t index, bool shift, bool control) {
 int32_t ListView::Navigate(int32_t from, int32_t vk) {
   const int32_t n = GetItemCount();
   if (n == 0) return -1;
-  if (from < 0 || from >= n) return 0;
+  // Without a focused item every key starts at the first, but End, which
+  // goes to the last.
+  if (from < 0 || from >= n) return vk == kVkEnd ? n - 1 : 0;
   int32_t to = from;
   switch (Mode()) {
     case kLvsReport: {

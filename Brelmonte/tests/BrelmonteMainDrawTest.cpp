@@ -12,6 +12,8 @@
 
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
+#include "QonBasicLibs/QonY/text/TextObjectServices.h"
+#include "QonBasicLibs/drawing/DrawingObjectServices.h"
 #include "QonE/preview/tests/SlowLineSource.h"
 #include "QonE/server/QonEImageServerTccb.h"
 #include "QonG/ui/QonGLayerDisp.h"
@@ -197,6 +199,46 @@ TEST_F(BrelmonteMainDraw, ACellDrawnAloneEndsAtThePreviewAreasEdge) {
       if ((b.GetPixel(x, y) & 0xFFFFFF) != kSentinel) ++(y < 400 ? inside : below);
   EXPECT_EQ(inside, 600 * 400);
   EXPECT_EQ(below, 0);
+}
+
+// A caption far wider and taller than its small cell of the 5 x 5 grid
+// (a long name at the captions' size, placed below the picture) is drawn
+// only inside the cell: its neighbours and the row below keep what they
+// showed; inside the cell the caption's ink shows.
+TEST_F(BrelmonteMainDraw, ACaptionWiderThanItsCellIsCutAtTheCellsEdges) {
+  // The program's own text rendering, the services before given back.
+  struct RealText {
+    DrawingObjectServices saved = GetDrawingObjectServices();
+    RealText() { QonYInstallTextObjectServices(); }
+    ~RealText() { SetDrawingObjectServices(&saved); }
+  } real;
+  Layout(25, 10, 400, 300);
+  ASSERT_GE(m.GetCellCount(), 7);
+  plat::DeviceContext* dc = m.GetDrawDC();
+  dc->FillRect(plat::Rect{0, 0, 640, 480}, plat::SolidBrush(kSentinel));
+  m.ReleaseDrawDC(dc);
+  QonGLayer* layer = CellLayer(0xFFFFFFFF);
+  QonZScaleOffset placement;
+  ASSERT_EQ(placement.SetIntOffset(3.0, QonZPoint(20, 900)), 0);
+  ASSERT_EQ(layer->AppendText("digicam_corpus_G2_CRW_0313_and_a_much_longer_name.CRW", &placement,
+                              "\xEF\xBC\xAD\xEF\xBC\xB3\xE3\x80\x80\xEF\xBC\xB0\xE6\x98\x8E\xE6\x9C\x9D", 128),
+            0);
+  ASSERT_TRUE(m.SetCellLayer(1, layer));
+  m.DrawKomaNow(1);
+  QonZRect cell;
+  m.GetKomaRect(&cell, 1);
+  ASSERT_FALSE(cell.IsEmpty());
+  const auto& b = *m.DrawnBitmap();
+  int32_t outside = 0, ink = 0;
+  for (int32_t y = 0; y < 300; ++y)
+    for (int32_t x = 0; x < 400; ++x) {
+      const uint32_t v = b.GetPixel(x, y) & 0xFFFFFF;
+      const bool in = x >= cell.left && x < cell.right && y >= cell.top && y < cell.bottom;
+      if (!in && v != kSentinel) ++outside;
+      if (in && v != kSentinel && v != 0xFFFFFF) ++ink;
+    }
+  EXPECT_EQ(outside, 0) << "cell " << cell.left << "," << cell.top << " - " << cell.right << "," << cell.bottom;
+  EXPECT_GT(ink, 20);
 }
 
 TEST_F(BrelmonteMainDraw, TypeFiveFillsOnlyTheRemainderBelowItsBands) {

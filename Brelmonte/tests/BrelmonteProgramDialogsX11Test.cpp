@@ -187,6 +187,7 @@ protected:
   bool OpenSaveDialog(Window main) {
     return Run("windowfocus --sync " + std::to_string(main) + " key alt+f sleep 0.3 key Down Down Down Return") == 0;
   }
+  void SaveDialogTakesTypedPathsAndListsTheChosenType(Window w, const std::string& frame);
   bool WaitSettingsKey(const std::string& key, const std::string& value) const {
     const std::string path = home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini";
     return WaitFor([&] { return apptest::ReadFile(path).find(key + "=" + value) != std::string::npos; },
@@ -208,6 +209,110 @@ class BrelmonteProgramDialogsWmX11 : public DialogsX11 {
 protected:
   static void SetUpTestSuite() { StartServer(1600, 1000); }
 };
+
+// The save dialog (Ctrl+S) on the frame, as the keys meet it: inside the
+// screen, offering the frame's name in the name box, which has the focus
+// with its text selected: a full path typed at once and Enter save there
+// (djpeg decodes the file). Opened again, a folder typed at once is shown:
+// its list holds the sub-folder and the files of the chosen type (JPEG)
+// alone; Shift+Tab reaches the list, whose End picks its last file into
+// the name box; the dialog's own output settings (inside the screen) set
+// to Exif-TIFF list the TIFF files instead, and the name box takes the
+// new extension. Cancel leaves the settings as they were.
+void DialogsX11::SaveDialogTakesTypedPathsAndListsTheChosenType(Window w, const std::string& frame) {
+  const std::string base = fs::path(frame).stem().string();
+  // Ctrl+S once the main window stands alone (a save just made may still
+  // show its progress); pressed again when no dialog came.
+  const auto openSave = [&]() -> Window {
+    if (!OnlyMainShown()) return 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (Run("windowfocus --sync " + std::to_string(w) + " key ctrl+s") != 0) return 0;
+      if (const Window d = Dialog("現像と保存", std::chrono::seconds(5))) return d;
+    }
+    return 0;
+  };
+  const auto nameBox = [&](Window save) {
+    const std::vector<TreeNode> t = Tree(save);
+    const TreeNode* n = Node(t, 1113);
+    return n != nullptr ? n->text : std::string("?");
+  };
+  // The list's item texts (ListItem nodes below the list 0x1235).
+  const auto listed = [&](Window save) {
+    const std::vector<TreeNode> t = Tree(save);
+    std::vector<std::string> out;
+    const TreeNode* list = Node(t, 0x1235);
+    if (list == nullptr) return out;
+    for (const TreeNode& n : t)
+      if (n.type == "ListItem" && FindNode(t, [&](const TreeNode& m) { return &m == &n; }, list->handle))
+        out.push_back(n.text);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+
+  // A path typed right after Ctrl+S, and Enter.
+  Window save = openSave();
+  ASSERT_NE(save, 0u) << Stderr();
+  ExpectInsideScreen(save, "the save dialog");
+  EXPECT_TRUE(WaitFor([&] { return nameBox(save) == base + ".jpg"; }, std::chrono::seconds(5))) << nameBox(save);
+  const std::string typedFolder = home.Folder("typed");
+  ASSERT_EQ(Run("type --delay 40 '" + typedFolder + "picked.jpg'"), 0);
+  ASSERT_EQ(Run("key Return"), 0);
+  ASSERT_TRUE(Gone(save)) << "the name box had not the focus: it shows " << nameBox(save);
+  std::string decoded;
+  EXPECT_TRUE(WaitFor([&] {
+    decoded = Capture("djpeg -outfile /dev/null '" + typedFolder + "picked.jpg' 2>&1 && echo decoded");
+    return decoded == "decoded\n";
+  }, std::chrono::seconds(60))) << decoded << Stderr();
+  EXPECT_FALSE(fs::exists(raws + base + ".jpg")) << "saved under the offered name instead";
+
+  // A folder of both kinds typed at once: the list shows the chosen kind.
+  const std::string mixed = home.Folder("mixed");
+  fs::create_directory(mixed + "sub");
+  for (const char* name : {"a.jpg", "b.tif", "c.jpg", "d.tif", "e.txt"})
+    std::fclose(std::fopen((mixed + name).c_str(), "w"));
+  ASSERT_NE(save = openSave(), 0u) << Stderr();
+  ASSERT_EQ(Run("type --delay 40 '" + mixed + "'"), 0);
+  ASSERT_EQ(Run("key Return"), 0);
+  struct Kind {
+    const char* name;
+    std::vector<std::string> listed;
+    const char* named;  // the name box at the end
+  };
+  const Kind kinds[] = {{"JPEG", {"a.jpg", "c.jpg", "sub"}, "c.jpg"},
+                        {"Exif-TIFF", {"b.tif", "d.tif", "sub"}, "c.tif"}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const bool tiff = k.named == std::string("c.tif");
+    if (tiff) {
+      // The dialog's own output settings: Exif-TIFF.
+      const std::vector<TreeNode> t = Tree(save);
+      const TreeNode* settings = Node(t, 1250);
+      ASSERT_NE(settings, nullptr);
+      ASSERT_EQ(ClickIn(save, *settings), 0);
+      const Window format = Dialog("現像結果保存設定");
+      ASSERT_NE(format, 0u);
+      ExpectInsideScreen(format, "the output settings opened from the save dialog");
+      ASSERT_TRUE(WaitFor([&] { return Node(Tree(format), 1086) != nullptr; }, std::chrono::seconds(5)));
+      ASSERT_TRUE(ClickThenOk(format, 1086));
+      ASSERT_TRUE(Gone(format));
+    }
+    std::vector<std::string> now;
+    EXPECT_TRUE(WaitFor([&] { return (now = listed(save)) == k.listed; }, std::chrono::seconds(10)))
+        << "listed: " << ::testing::PrintToString(now);
+    // The list in the Tab cycle, just before the name box: its last file
+    // picked by End.
+    if (!tiff) {
+      ASSERT_EQ(Run("key shift+Tab End"), 0);
+    }
+    EXPECT_TRUE(WaitFor([&] { return nameBox(save) == k.named; }, std::chrono::seconds(5))) << nameBox(save);
+  }
+  // The button (the list's items carry their indexes as ids).
+  const std::vector<TreeNode> t = Tree(save);
+  const TreeNode* cancel = FindNode(t, [](const TreeNode& n) { return n.id == 2 && n.text == "キャンセル"; });
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_EQ(ClickIn(save, *cancel), 0);
+  ASSERT_TRUE(Gone(save));
+}
 
 }  // namespace
 
@@ -420,47 +525,7 @@ TEST_F(BrelmonteProgramDialogsX11, ControlsFieldsDialogsToolsAndTheSlowDevelopSw
         << progtest::Title(server_->Display(), w);
     names = {names[1]};
 
-    // The save dialog: inside the screen, offering the frame's name; its
-    // output settings inside the screen too; a full path typed into the
-    // name box saves there.
-    ASSERT_TRUE(OpenSaveDialog(w));
-    Window save = Dialog("現像と保存");
-    ASSERT_NE(save, 0u) << Stderr();
-    ExpectInsideScreen(save, "the save dialog");
-    const std::string base = fs::path(names[0]).stem().string();
-    {
-      const std::vector<TreeNode> t = Tree(save);
-      const TreeNode* name = Node(t, 1113);
-      ASSERT_NE(name, nullptr);
-      EXPECT_EQ(name->text, base + ".jpg");
-      const TreeNode* settings = Node(t, 1250);
-      ASSERT_NE(settings, nullptr);
-      ASSERT_EQ(ClickIn(save, *settings), 0);
-    }
-    Window format = Dialog("現像結果保存設定");
-    ASSERT_NE(format, 0u);
-    ExpectInsideScreen(format, "the output settings opened from the save dialog");
-    {
-      const std::vector<TreeNode> t = Tree(format);
-      const TreeNode* cancel = Node(t, 2);
-      ASSERT_NE(cancel, nullptr);
-      ASSERT_EQ(ClickIn(format, *cancel), 0);
-      ASSERT_TRUE(Gone(format));
-    }
-    const std::string typedFolder = home.Folder("typed");
-    {
-      const std::vector<TreeNode> t = Tree(save);
-      const TreeNode* name = Node(t, 1113);
-      ASSERT_NE(name, nullptr);
-      ASSERT_EQ(ClickIn(save, *name), 0);
-      ASSERT_EQ(Run("key ctrl+a type --delay 40 '" + typedFolder + "picked.jpg'"), 0);
-      ASSERT_EQ(Run("key Return"), 0);
-    }
-    ASSERT_TRUE(Gone(save));
-    EXPECT_TRUE(WaitFor([&] {
-      decoded = Capture("djpeg -outfile /dev/null '" + typedFolder + "picked.jpg' 2>&1 && echo decoded");
-      return decoded == "decoded\n";
-    }, std::chrono::seconds(60))) << decoded << Stderr();
+    SaveDialogTakesTypedPathsAndListsTheChosenType(w, names[0]);
 
     // A right click with the grey-balance tool (the panel's WB page)
     // ends the tool and opens no menu; the next right click opens it.

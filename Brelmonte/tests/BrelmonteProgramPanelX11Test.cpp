@@ -97,6 +97,7 @@ protected:
     x = "DISPLAY='" + server_->Display() + "' xdotool ";
   }
   void PanelEditsReachThePreviewTheParameterFileUndoAndTheSavedJpeg();
+  void DroppedWbListTakesItsEndsLinesAndEscape(Window w);
   std::string Stderr() const { return apptest::ReadFile(errPath); }
   int Run(const std::string& command) const { return std::system((x + command).c_str()); }
   int Click(Window w, int cx, int cy, int repeat = 1) const {
@@ -772,6 +773,20 @@ void BrelmonteProgramPanelX11::SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(
     std::fflush(stdout);
   }
 
+  // Before the panel scrolls to the fine adjustment: the white balance's
+  // list, its choice given back by Escape.
+  DroppedWbListTakesItsEndsLinesAndEscape(w);
+  ASSERT_TRUE(settle());
+  // The combo showed its page: the exposure page again.
+  tree = progtest::WindowTree(display_, w);
+  const TreeNode* exposurePage = FindNode(tree, [](const TreeNode& n) { return n.id == 1184 && n.visible; });
+  ASSERT_NE(exposurePage, nullptr);
+  ASSERT_EQ(ClickIn(w, *exposurePage), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    tree = progtest::WindowTree(display_, w);
+    return composite("露出微調整") != nullptr;
+  }, std::chrono::seconds(10)));
+
   // The fine adjustment typed and left by Tab, twice.
   const double exposure = valueOf("");
   for (const double typed : {0.5, 0.25}) {
@@ -851,6 +866,55 @@ void BrelmonteProgramPanelX11::SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(
 
   progtest::Close(display_, w);
   EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+// The panel's white-balance list dropped by a click: End chooses its last
+// item, where Down stays; Home its first, where Up stays; each choice
+// shows in the field at once while the list stays down; Escape closes it
+// on the choice it had before. The field's text read from the window tree.
+void BrelmonteProgramPanelX11::DroppedWbListTakesItsEndsLinesAndEscape(Window w) {
+  const auto field = [&] {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+    const TreeNode* n = FindNode(tree, [](const TreeNode& t) { return t.id == 1172 && t.visible; });
+    return n != nullptr ? *n : TreeNode{};
+  };
+  const TreeNode combo = field();
+  ASSERT_NE(combo.handle, 0u);
+  ASSERT_TRUE(WaitFor([&] { return field().takesInput; }, std::chrono::seconds(20)));
+  const std::string before = combo.text;
+  ASSERT_EQ(ClickIn(w, combo), 0);
+  ASSERT_TRUE(WaitFor([&] { return DroppedList(w) != 0; }, std::chrono::seconds(5)));
+  enum Expect { kLast, kFirst, kBefore };
+  struct Row {
+    const char* key;
+    Expect shows;
+    bool dropped;
+  };
+  const Row rows[] = {{"End", kLast, true},   {"Down", kLast, true},  {"Home", kFirst, true},
+                      {"Up", kFirst, true},   {"End", kLast, true},   {"Escape", kBefore, false}};
+  std::string last, first;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    const std::string was = field().text;
+    ASSERT_EQ(Run(std::string("key ") + row.key), 0);
+    // The first End and Home tell the ends (an end may be the choice
+    // before: then the text stays); later rows must show them again.
+    std::string& end = row.shows == kLast ? last : first;
+    if (row.shows != kBefore && end.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      WaitFor([&] { return (end = field().text) != was; }, std::chrono::seconds(3));
+      end = field().text;
+      continue;
+    }
+    const std::string want = row.shows == kBefore ? before : end;
+    std::string now;
+    EXPECT_TRUE(WaitFor([&] { return (now = field().text) == want; }, std::chrono::seconds(10)))
+        << "shows \"" << now << "\", not \"" << want << "\"";
+    EXPECT_EQ(WaitFor([&] { return (DroppedList(w) != 0) == row.dropped; }, std::chrono::seconds(5)), true);
+  }
+  EXPECT_NE(first, last) << "End and Home chose the same item";
+  std::printf("[ figure ] the dropped white-balance list: first \"%s\", last \"%s\", before \"%s\"\n",
+              first.c_str(), last.c_str(), before.c_str());
 }
 
 TEST_F(BrelmonteProgramPanelSmallX11, SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab) {

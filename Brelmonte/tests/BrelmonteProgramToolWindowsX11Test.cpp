@@ -468,6 +468,52 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
     ASSERT_TRUE(settle());
     std::printf("[ figure ] the highlight edit changed %.4f of the preview's pixels\n",
                 Differing(previewPixels(), before));
+    // Slider 3 keeps to 0..256, in its field too: page steps by clicks in
+    // its channel beside the thumb and typed values past an end are taken
+    // at that end.
+    {
+      struct Row {
+        const char* what;
+        const char* typed;  // taken by Return; none: a click in the channel
+        bool left;          // the click's side of the thumb
+        const char* shows;
+      };
+      const Row rows[] = {
+          {"10 typed", "10", false, "10"},
+          {"a click in the channel left of the thumb", nullptr, true, " 0"},
+          {"another click left of the thumb at 0", nullptr, true, " 0"},
+          {"240 typed", "240", false, "240"},
+          {"a click in the channel right of the thumb", nullptr, false, "256"},
+          {"another click right of the thumb at 256", nullptr, false, "256"},
+          {"300 typed", "300", false, "256"},
+      };
+      for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        tree = progtest::WindowTree(display_, hilight);
+        const TreeNode* edit = partOf(tree, 1265, true);
+        const TreeNode* track = partOf(tree, 1265, false);
+        ASSERT_TRUE(edit != nullptr && track != nullptr);
+        if (row.typed != nullptr) {
+          ASSERT_EQ(ClickIn(hilight, edit->rect), 0);
+          ASSERT_EQ(Run(std::string("key End BackSpace BackSpace BackSpace BackSpace BackSpace type ") + row.typed), 0);
+          ASSERT_EQ(Run("key Return"), 0);
+        } else {
+          const int cy = (track->rect.top + track->rect.bottom) / 2;
+          ASSERT_EQ(ClickAt(hilight, row.left ? track->rect.left + 2 : track->rect.right - 3, cy), 0);
+        }
+        // What it settles on, read twice 300 ms apart.
+        std::string now, previous;
+        EXPECT_TRUE(WaitFor([&] {
+          previous = now;
+          const std::vector<TreeNode> t = progtest::WindowTree(display_, hilight);
+          const TreeNode* e = partOf(t, 1265, true);
+          now = e != nullptr ? e->text : "";
+          if (now != row.shows || previous != now) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          return now == row.shows && previous == now;
+        }, std::chrono::seconds(10))) << "slider 3 shows \"" << now << "\"";
+      }
+      ASSERT_TRUE(settle());
+    }
     ASSERT_TRUE(typeInto(1265, "200"));
     ASSERT_TRUE(ChooseFromMenu(w, 32945, &wasChecked));
     EXPECT_TRUE(wasChecked);

@@ -272,11 +272,21 @@ protected:
 
 }  // namespace
 
-TEST(CDlgDevelop, TheSaveDialogChangingJpegToTiffChangesTheProposedExtensionAndTheKindName) {
+TEST(CDlgDevelop, TheSaveDialogChangingJpegToTiffChangesTheProposedExtensionTheKindNameAndTheList) {
   Scope scope;
   qon_test::TreeFixture fixture;
   const std::string work = fixture.data + "/work";
-  fs::create_directories(work);
+  fs::create_directories(work + "/sub");
+  for (const char* f : {"a.jpg", "b.tif", "c.txt"}) std::fclose(std::fopen((work + "/" + f).c_str(), "w"));
+  // The names the file list shows, sorted.
+  const auto listed = [](CDlgFileSelect& s) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < s.FileList().List().GetItemCount(); ++i)
+      if (const QonNFileList3Item* r = s.FileList().RecordAt(i)) out.push_back(r->name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::vector<std::string> listedBefore, listedAfter;
   QonGEnvironment e;
   e.FileType = QonGEnvironment::EXIF_JPEG422;
   SaveDialog d(e, 1, plat::WindowHandle{}, 0);
@@ -288,11 +298,13 @@ TEST(CDlgDevelop, TheSaveDialogChangingJpegToTiffChangesTheProposedExtensionAndT
   std::string nameBefore, nameAfter, button, descriptionBefore, descriptionAfter;
   d.steps = {[&](stepped_test::Stepped<CDlgFileSelect4Develop>& s) {
     kindsBefore = s.TypeTexts();
+    listedBefore = listed(s);
     nameBefore = s.NameEditText();
     button = s.TextOf(CDlgFileSelect::kIdButton5);
     descriptionBefore = s.DescriptionText();
     s.Click(CDlgFileSelect::kIdButton5);
     kindsAfter = s.TypeTexts();
+    listedAfter = listed(s);
     nameAfter = s.NameEditText();
     descriptionAfter = s.DescriptionText();
     s.EndDialog(plat::kIdCancel);
@@ -301,6 +313,8 @@ TEST(CDlgDevelop, TheSaveDialogChangingJpegToTiffChangesTheProposedExtensionAndT
   EXPECT_EQ(button, "保存設定");
   EXPECT_EQ(kindsBefore, std::vector<std::string>{"現像結果保存Image(*.jpg)"});
   EXPECT_EQ(kindsAfter, std::vector<std::string>{"現像結果保存Image(*.tif)"});
+  EXPECT_EQ(listedBefore, (std::vector<std::string>{"a.jpg", "sub"}));
+  EXPECT_EQ(listedAfter, (std::vector<std::string>{"b.tif", "sub"}));
   EXPECT_EQ(nameBefore, "IMG_0001.jpg");
   EXPECT_EQ(nameAfter, "IMG_0001.tif");
   EXPECT_EQ(d.Settings().FileType, QonGEnvironment::TIFFRGB8);

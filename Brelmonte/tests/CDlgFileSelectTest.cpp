@@ -457,6 +457,35 @@ TEST_F(CDlgFileSelect, NewFoldersTakeTheNextNumberAlsoWhenTheNameIsTakenMeanwhil
   EXPECT_EQ(PythonListing(empty), "新しいﾌｫﾙﾀﾞ|新しいﾌｫﾙﾀﾞ (2)|新しいﾌｫﾙﾀﾞ (3)|新しいﾌｫﾙﾀﾞ (4)");
 }
 
+// In both modes the name box has the focus as the dialog opens, its text
+// selected (typing replaces it); Shift+Tab goes back to the file list,
+// and Tab from there to the name box again, where Escape cancels.
+TEST_F(CDlgFileSelect, TheNameBoxHasTheFocusWithItsTextSelectedAndTheListIsInTheTabCycle) {
+  for (const int32_t saveMode : {1, 0}) {
+    SCOPED_TRACE(saveMode ? "save" : "open");
+    Dlg d(saveMode, {}, 0);
+    Prepare(d, {Kind("JPEG", {".jpg"})});
+    d.m_initialFile = work + "/b.jpg";
+    bool nameFocused = false, listFocused = false, nameAgain = false;
+    uint32_t selection = 0;
+    d.steps = {[&](Dlg& s) {
+                 plat::Window* name = s.Control(::CDlgFileSelect::kIdName);
+                 nameFocused = plat::GetFocus() == name->Handle();
+                 selection = uint32_t(name->SendMessage(plat::kEmGetSel));
+                 plat_test::PressWith(plat::kVkShift, plat::kVkTab);
+                 listFocused = plat::GetFocus() == s.FileList().List().Handle();
+                 plat_test::Press(plat::kVkTab);
+                 nameAgain = plat::GetFocus() == name->Handle();
+               },
+               [](Dlg&) { plat_test::Press(plat::kVkEscape); }};
+    EXPECT_EQ(d.DoModal(), plat::kIdCancel);
+    EXPECT_TRUE(nameFocused);
+    EXPECT_EQ(selection, uint32_t(plat::MakeLParam(0, 5))) << std::hex << selection;  // "b.jpg" whole
+    EXPECT_TRUE(listFocused);
+    EXPECT_TRUE(nameAgain);
+  }
+}
+
 TEST_F(CDlgFileSelect, TheInitialFileIsSelectedAndChoosesItsType) {
   Dlg d(0, {}, 1);
   Prepare(d, {Kind("パラメータ(*.mvd)", {".mvd"}), Kind("JPEG", {".jpg"})});

@@ -37,7 +37,7 @@ protected:
   }
 };
 
-TEST_F(CDlgProduct3, AValueOutsideItsFieldIsNotStored) {
+TEST_F(CDlgProduct3, AValueOutsideItsSliderIsTakenAtTheNearEndInTheFieldAndTheSet) {
   auto* p = Make<::CDlgProduct3>();
   QonGDPSetSharp s = Set();
   panel->BrelmonteControl::SetDevelopParamSharp(&s);
@@ -48,12 +48,17 @@ TEST_F(CDlgProduct3, AValueOutsideItsFieldIsNotStored) {
     double value;
     int32_t QonGDPSharp::*field;
     int32_t stored;
+    const char* shown;
   };
-  for (const Case& c : {Case{417, 2000, &QonGDPSharp::SharpFactor, 500}, Case{418, 2000, &QonGDPSharp::SharpDetail, 600},
-                        Case{418, 1024, &QonGDPSharp::SharpDetail, 1024}, Case{420, 51, &QonGDPSharp::NoiseLevel, 5},
-                        Case{421, -1, &QonGDPSharp::NRFactor, 60}, Case{421, -0.5, &QonGDPSharp::NRFactor, 0}, Case{419, 257, &QonGDPSharp::AntiCromaFactor, 70}, Case{419, 256, &QonGDPSharp::AntiCromaFactor, 256}}) {
+  for (const Case& c : {Case{417, 2000, &QonGDPSharp::SharpFactor, 1024, "1024"},
+                        Case{418, 2000, &QonGDPSharp::SharpDetail, 1024, "1024"},
+                        Case{418, 1000, &QonGDPSharp::SharpDetail, 1000, "1000"},
+                        Case{420, 51, &QonGDPSharp::NoiseLevel, 50, "  50"},
+                        Case{421, -1, &QonGDPSharp::NRFactor, 0, "   0"},
+                        Case{419, 257, &QonGDPSharp::AntiCromaFactor, 256, " 256"}}) {
     SCOPED_TRACE(c.id);
     Changed(*p, *p->Slider(c.id), c.value);
+    EXPECT_EQ(p->Slider(c.id)->Edit().Text(), c.shown);
     EXPECT_EQ(p->HeldSet()->GetAt(2)->*c.field, c.stored);
   }
   // The read-back applies the same ranges.
@@ -160,15 +165,15 @@ TEST_F(CDlgProduct4, TheBlackLevelSwitchesTheUserToneOnlyWhenSet) {
   EXPECT_EQ(u->GetAt(1)->BkLevel, 1);
 }
 
-TEST_F(CDlgProduct4, ValuesOutsideTheToneRangesKeepThePresetsOwn) {
+TEST_F(CDlgProduct4, ValuesOutsideTheSlidersAreTakenAtTheirEnds) {
   auto* p = Make<::CDlgProduct4>();
   Show(*p, 2);
   struct Case {
     double contrast, centre, gamma;
     double wantContrast, wantCentre, wantGamma;
   };
-  for (const Case& c : {Case{0.1, 1.2, 5.5, 1.2, 0.5, 1.1}, Case{4.0, 0.9, 0.3, 4.0, 0.9, 0.3},
-                        Case{5.1, -0.1, 0.19, 4.0, 0.9, 0.3}}) {
+  for (const Case& c : {Case{0.1, 1.2, 5.5, 0.5, 0.6, 1.7}, Case{4.0, 0.4, 0.3, 2.5, 0.4, 1.0},
+                        Case{1.5, -0.1, 1.2, 1.5, 0.3, 1.2}}) {
     p->m_contrast.SetValue(c.contrast);
     p->m_contrastCentre.SetValue(c.centre);
     p->m_gamma.SetValue(c.gamma);

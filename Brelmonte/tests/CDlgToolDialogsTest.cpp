@@ -129,11 +129,13 @@ TEST_F(CDlgHilight, SliderChangesWritePresetOneAndSetTheMethod) {
   EXPECT_EQ(d.GetCLSet()->GetAt(1)->HighestFact, 200);
   EXPECT_EQ(int32_t(d.GetCLSet()->GetMethod()), 1);
   EXPECT_EQ(set.GetAt(1)->HighestFact, 128);  // the caller's set untouched
-  // A level typed outside 0..256 leaves that level.
+  // A level past 0..256 is taken at the near end, in the field too.
   change(d.m_slider1, brelwin::CDlgHilight::kSlider1, 300);
-  EXPECT_EQ(d.GetCLSet()->GetAt(1)->LuminanceFact, 64);
+  EXPECT_EQ(d.m_slider1.Edit().Text(), "256");
+  EXPECT_EQ(d.GetCLSet()->GetAt(1)->LuminanceFact, 256);
   change(d.m_slider2, brelwin::CDlgHilight::kSlider2, -1);
-  EXPECT_EQ(d.GetCLSet()->GetAt(1)->HueFact, 128);
+  EXPECT_EQ(d.m_slider2.Edit().Text(), " 0");
+  EXPECT_EQ(d.GetCLSet()->GetAt(1)->HueFact, 0);
   EXPECT_EQ(panel.calls, std::vector<std::string>(4, "changed"));
   // Fewer than two valid presets: the sliders stay enabled (a set was
   // given) and keep what they showed; nothing is written back.
@@ -227,12 +229,13 @@ TEST_F(CDlgHotPixel, SlidersWriteTheChosenPresetAloneAndAllThreeOrNone) {
   for (int32_t i = 0; i < QonGDPSetHotPixel::kCount; ++i)
     EXPECT_DOUBLE_EQ(got->GetAt(i)->AllowanceFact, i == 3 ? 0.35 : i / 10.0) << i;
   EXPECT_DOUBLE_EQ(set.GetAt(3)->AllowanceFact, 0.3);  // the caller's set untouched
-  // One value outside 0..1 leaves all three.
+  // A value past 0..1 is taken at the near end, in the field too.
   d.m_white.SetValue(1.5);
   d.m_black.SetValue(0.2);
   d.SendMessage(CDlgProductBase::kSliderChanged, brelwin::CDlgHotPixel::kSliderWhite, 0);
-  EXPECT_DOUBLE_EQ(d.GetHotPixelParam()->GetAt(3)->WhiteTh, 0.87);
-  EXPECT_DOUBLE_EQ(d.GetHotPixelParam()->GetAt(3)->BlackTh, 0.03);
+  EXPECT_EQ(d.m_white.Edit().Text(), "1.00");
+  EXPECT_DOUBLE_EQ(d.GetHotPixelParam()->GetAt(3)->WhiteTh, 1.0);
+  EXPECT_DOUBLE_EQ(d.GetHotPixelParam()->GetAt(3)->BlackTh, 0.2);
   EXPECT_DOUBLE_EQ(d.GetHotPixelParam()->GetAt(3)->AllowanceFact, 0.35);
   // Escape asks the panel to close the window.
   d.ShowWindow(plat::kSwShow);

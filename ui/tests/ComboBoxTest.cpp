@@ -121,6 +121,47 @@ TEST(ComboBox, EscapeAndAPressOutsideCancel) {
   EXPECT_TRUE(c.d.Clicks().empty());  // Enter did not press OK
 }
 
+// The dropped list's keys, from the list's row 4 of the six, in a list
+// and a drop-down (whose edit hands them on): a line, a page (the rows in
+// view but one, at most to an end), the first and the last item; each
+// choice shows at once and Enter keeps it.
+TEST(ComboBox, TheDroppedListTakesLinesPagesAndItsEnds) {
+  struct Case {
+    uint32_t kind;
+    std::vector<int32_t> keys;
+    int32_t chosen;
+  };
+  const Case cases[] = {
+      {kCbsDropDownList, {kVkHome}, 0},        {kCbsDropDownList, {kVkEnd}, 5},
+      {kCbsDropDownList, {kVkEnd, kVkHome}, 0}, {kCbsDropDownList, {kVkPrior}, 0},
+      {kCbsDropDownList, {kVkHome, kVkNext}, 5}, {kCbsDropDownList, {kVkUp}, 3},
+      {kCbsDropDown, {kVkEnd}, 5},             {kCbsDropDown, {kVkHome}, 0},
+      {kCbsDropDown, {kVkHome, kVkNext}, 5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.kind) + " keys " + std::to_string(k.keys.size()) + " to " +
+                 std::to_string(k.chosen));
+    Combo c(k.kind);
+    SetFocus(c.cb->Handle());
+    PressWith(kVkMenu, kVkDown);
+    ASSERT_TRUE(c.cb->IsDropped());
+    // Every row in view: a page reaches the end.
+    ASSERT_GE(c.cb->List()->VisibleRows(), 6);
+    for (int32_t key : k.keys) Press(key);
+    EXPECT_TRUE(c.cb->IsDropped());
+    EXPECT_EQ(c.cb->List()->CurSel(), k.chosen);
+    EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), k.chosen);
+    Press(kVkReturn);
+    EXPECT_FALSE(c.cb->IsDropped());
+    EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), k.chosen);
+    if (Edit* e = c.cb->EditControl()) {
+      char text[16] = {};
+      c.cb->SendMessage(kCbGetLbText, WParam(k.chosen), LParam(text));
+      EXPECT_EQ(e->Text(), text);
+    }
+  }
+}
+
 TEST(ComboBox, WheelAndKeysOnTheClosedCombo) {
   Combo c;
   SetFocus(c.cb->Handle());

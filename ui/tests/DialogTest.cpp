@@ -230,6 +230,45 @@ TEST(Dialog, FocusCuesShowOnlyAfterKeyboardUse) {
   EXPECT_EQ(k.d.SendMessage(kWmQueryUiState) & kUisfHideFocus, 0);
 }
 
+// The first tab stop replaced during the initialisation (a member control
+// made in its place with its id, as subclassing dialogs do) takes the
+// focus with its text selected; removed, the next tab stop takes it.
+TEST(Dialog, TheFirstTabStopReplacedOrRemovedInItsInitialisationHandsTheFocusOn) {
+  struct Replacing : RecordingDialog {
+    bool replace = true;
+    std::unique_ptr<Edit> member;
+    bool OnInitDialog() override {
+      const bool r = RecordingDialog::OnInitDialog();
+      Window* old = Item(*this, 101);
+      const Rect at = old->GetWindowRect();
+      old->DestroyWindow();
+      if (replace) {
+        member = std::make_unique<Edit>();
+        const Point o = ScreenToClient({at.left, at.top});
+        member->Create(0, "abc", kWsChild | kWsVisible | kWsTabStop | kWsBorder,
+                       Rect{o.x, o.y, o.x + at.Width(), o.y + at.Height()}, Handle(), 101);
+        member->SetWindowPos(kHwndBottom, 0, 0, 0, 0, kSwpNoMove | kSwpNoSize | kSwpNoActivate);
+      }
+      return r;
+    }
+  };
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replaced" : "removed");
+    DialogScope scope;
+    Replacing d;
+    d.replace = replace;
+    DialogTemplate t = KeysTemplate();
+    t.style |= kWsVisible;
+    ASSERT_TRUE(d.CreateFromTemplate(t, {}));
+    plat_test::Pump();
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), replace ? 101 : 110);
+    if (replace) {
+      EXPECT_EQ(GetFocus(), d.member->Handle());
+      EXPECT_EQ(d.member->SendMessage(kEmGetSel), MakeLParam(0, 3));
+    }
+  }
+}
+
 TEST(Dialog, ModalDialogReturnsItsResultWithTheOwnerDisabledMeanwhile) {
   DialogScope s;
   plat_test::Probe owner;

@@ -381,6 +381,29 @@ TEST(ListView, ShiftAndControlClicksGiveTheItemChangedSequence) {
   }
 }
 
+// The keys from no focused item in each view: Home and any line or page
+// key go to the first item, End to the last.
+TEST(ListView, WithoutAFocusedItemEndGoesToTheLastAndTheOtherKeysToTheFirst) {
+  struct Case {
+    uint32_t mode;
+    int32_t key;
+    int32_t selected;
+  };
+  const Case cases[] = {{kLvsReport, kVkEnd, 5}, {kLvsList, kVkEnd, 5},  {kLvsIcon, kVkEnd, 5},
+                        {kLvsList, kVkHome, 0},  {kLvsList, kVkNext, 0}, {kLvsReport, kVkDown, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " key " + std::to_string(c.key));
+    OneList s(c.mode);
+    s.Columns({{"name", 120}});
+    s.Texts(6);
+    SetFocus(s.lv.Handle());
+    ASSERT_EQ(s.lv.GetNextItem(-1, kLvniFocused), -1);
+    Press(c.key);
+    EXPECT_EQ(s.lv.GetSelectedCount(), 1);
+    EXPECT_EQ(s.lv.GetNextItem(-1, kLvniSelected | kLvniFocused), c.selected);
+  }
+}
+
 TEST(ListView, LabelEditEndsWithTextOnEnterAndWithoutOnEscape) {
   OneList s(kLvsReport | kLvsEditLabels);
   s.Columns({{"name", 150}});
