@@ -473,6 +473,7 @@ void CDlgMain::GreyWithoutFrame() {
       plat::SetFocus(Handle());
       break;
     }
+  const bool quiet = panelQuiet_;
   panelQuiet_ = true;
   const std::function<void(plat::Window&)> grey = [&](plat::Window& w) {
     if (w.IsWindowEnabled()) {
@@ -486,15 +487,14 @@ void CDlgMain::GreyWithoutFrame() {
       if (plat::Window* c = plat::Window::FromHandle(h)) grey(*c);
   };
   for (plat::Window* w : shown) grey(*w);
-  panelQuiet_ = false;
+  panelQuiet_ = quiet;
 }
 
-// A panel control's value goes (kept, once, to be given back): an edit's
-// text, a list's selection, a check box's or option's mark. Sent as
-// messages that a user's edit would not be mistaken for by the panel: an
-// edit's change of text is read only on input that parses, a selection set
-// by message and a mark are not reported. True for a drop-down (its field
-// done with it).
+// Empties what a panel control shows: an edit's text, a list's row, a
+// check box's or option's mark. What it showed is kept (the first time) for
+// UngreyPanel. A row or a mark set by message is not reported to the
+// panel; an empty text does not parse as a value. True for a drop-down,
+// whose field is emptied with it.
 bool CDlgMain::BlankPanelControl(plat::Window& w) {
   const plat::WindowHandle h = w.Handle();
   const bool kept = std::any_of(blankedPanel_.begin(), blankedPanel_.end(),
@@ -531,6 +531,7 @@ void CDlgMain::UngreyPanel() {
   // while the panel's set is not taken for a frame.
   std::vector<BlankedControl> blanked;
   blanked.swap(blankedPanel_);
+  const bool quiet = panelQuiet_;
   panelQuiet_ = true;
   for (const BlankedControl& b : blanked) {
     plat::Window* w = plat::Window::FromHandle(b.handle);
@@ -545,7 +546,7 @@ void CDlgMain::UngreyPanel() {
       w->SendMessage(plat::kWmSetText, 0, plat::LParam(b.text.c_str()));
     }
   }
-  panelQuiet_ = false;
+  panelQuiet_ = quiet;
   std::vector<plat::WindowHandle> greyed;
   greyed.swap(greyedPanel_);
   for (plat::WindowHandle h : greyed)
