@@ -545,6 +545,8 @@ void CBrelmonteView::SetDetailedPanelShown(bool detailed) {
   // The tool bar goes with the standard panel.
   if (frame_ != nullptr && frame_->IsAlive()) frame_->ShowToolBar(!detailed);
   LayOut();
+  // Without a frame the panel now shown is greyed and blank as the other was.
+  dialog_->GreyWithoutFrame();
 }
 
 // ---- the file-information list -------------------------------------------------------------

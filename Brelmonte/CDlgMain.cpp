@@ -23,6 +23,7 @@
 #include "ui/DataExchange.h"
 #include "ui/Font.h"
 #include "ui/DialogTemplate.h"
+#include "ui/Edit.h"
 #include "ui/KeyState.h"
 #include "ui/ScrollBar.h"
 #include "ui/TrackBar.h"
@@ -453,26 +454,99 @@ void CDlgMain::GreyWithoutFrame() {
     for (int32_t id : {int32_t(kIdNarrow), int32_t(kIdNarrowMarked), int32_t(kIdWiden)})
       if (plat::Window* w = Item(id)) w->EnableWindow(false);
   // The shown panel and each of its controls that takes input are greyed
-  // (drawn so, as a disabled panel alone would not be); the same ones come
-  // back with a frame.
+  // (drawn so, as a disabled panel alone would not be), and its controls
+  // show no frame's value; the same ones come back with a frame. Walked at
+  // each refresh: a panel shown since (the other kind) is greyed too.
   if (frame) {
     UngreyPanel();
     return;
   }
-  if (!greyedPanel_.empty()) return;
+  std::vector<plat::Window*> shown;
+  for (BrelmonteControl* panel : {standardPanel_, detailedPanel_})
+    if (auto* w = dynamic_cast<plat::Window*>(panel); w && w->IsAlive() && w->IsVisible()) shown.push_back(w);
+  if (shown.empty()) return;
+  // A control about to be blanked gives up the focus first: its kill-focus
+  // handling then reads its own value, not a blank.
+  for (const plat::Window* f = plat::Window::FromHandle(plat::GetFocus()); f != nullptr;
+       f = plat::Window::FromHandle(f->GetParent()))
+    if (std::find(shown.begin(), shown.end(), f) != shown.end()) {
+      plat::SetFocus(Handle());
+      break;
+    }
+  const bool quiet = panelQuiet_;
+  panelQuiet_ = true;
   const std::function<void(plat::Window&)> grey = [&](plat::Window& w) {
     if (w.IsWindowEnabled()) {
       w.EnableWindow(false);
-      greyedPanel_.push_back(w.Handle());
+      if (std::find(greyedPanel_.begin(), greyedPanel_.end(), w.Handle()) == greyedPanel_.end())
+        greyedPanel_.push_back(w.Handle());
     }
+    // A drop-down's field is blanked with it (its edit is its own).
+    if (BlankPanelControl(w)) return;
     for (plat::WindowHandle h : w.Children())
       if (plat::Window* c = plat::Window::FromHandle(h)) grey(*c);
   };
-  for (BrelmonteControl* panel : {standardPanel_, detailedPanel_})
-    if (auto* w = dynamic_cast<plat::Window*>(panel); w && w->IsAlive() && w->IsVisible()) grey(*w);
+  for (plat::Window* w : shown) grey(*w);
+  panelQuiet_ = quiet;
+}
+
+// Empties what a panel control shows: an edit's text, a list's row, a
+// check box's or option's mark. What it showed is kept (the first time) for
+// UngreyPanel. A row or a mark set by message is not reported to the
+// panel; an empty text does not parse as a value. True for a drop-down,
+// whose field is emptied with it.
+bool CDlgMain::BlankPanelControl(plat::Window& w) {
+  const plat::WindowHandle h = w.Handle();
+  const bool kept = std::any_of(blankedPanel_.begin(), blankedPanel_.end(),
+                                [&](const BlankedControl& b) { return b.handle == h; });
+  if (auto* combo = dynamic_cast<plat::ComboBox*>(&w)) {
+    BlankedControl b{h, combo->EditControl() ? combo->EditControl()->Text() : std::string(), combo->CurSel(), 0};
+    if (b.selection >= 0 || !b.text.empty()) {
+      if (!kept) blankedPanel_.push_back(b);
+      combo->SendMessage(plat::kCbSetCurSel, plat::WParam(-1));
+    }
+    return true;
+  }
+  if (dynamic_cast<plat::Edit*>(&w) != nullptr) {
+    BlankedControl b{h, w.Text(), -1, 0};
+    if (!b.text.empty()) {
+      if (!kept) blankedPanel_.push_back(b);
+      w.SendMessage(plat::kWmSetText, 0, plat::LParam(""));
+    }
+    return false;
+  }
+  // Only a check box or an option carries a mark.
+  if (dynamic_cast<plat::Button*>(&w) != nullptr) {
+    BlankedControl b{h, std::string(), -1, uint32_t(w.SendMessage(plat::kBmGetCheck))};
+    if (b.check != 0) {
+      if (!kept) blankedPanel_.push_back(b);
+      w.SendMessage(plat::kBmSetCheck, plat::WParam(0));
+    }
+  }
+  return false;
 }
 
 void CDlgMain::UngreyPanel() {
+  // What was blanked comes back first (a frame's set then shows over it),
+  // while the panel's set is not taken for a frame.
+  std::vector<BlankedControl> blanked;
+  blanked.swap(blankedPanel_);
+  const bool quiet = panelQuiet_;
+  panelQuiet_ = true;
+  for (const BlankedControl& b : blanked) {
+    plat::Window* w = plat::Window::FromHandle(b.handle);
+    if (w == nullptr) continue;
+    if (auto* combo = dynamic_cast<plat::ComboBox*>(w)) {
+      combo->SendMessage(plat::kCbSetCurSel, plat::WParam(b.selection));
+      if (plat::Edit* e = combo->EditControl(); e && e->Text() != b.text)
+        e->SendMessage(plat::kWmSetText, 0, plat::LParam(b.text.c_str()));
+    } else if (dynamic_cast<plat::Button*>(w) != nullptr) {
+      w->SendMessage(plat::kBmSetCheck, plat::WParam(b.check));
+    } else {
+      w->SendMessage(plat::kWmSetText, 0, plat::LParam(b.text.c_str()));
+    }
+  }
+  panelQuiet_ = quiet;
   std::vector<plat::WindowHandle> greyed;
   greyed.swap(greyedPanel_);
   for (plat::WindowHandle h : greyed)
@@ -570,6 +644,8 @@ int16_t CDlgMain::ShowFileInfoOnPanel(QonGDevelopParam* set, BrelmonteFileData* 
 }
 
 QonGDevelopParam* CDlgMain::GetDevelopParamFromPanel() {
+  // Not while the panel's values are blanked or given back.
+  if (panelQuiet_) return nullptr;
   BrelmonteControl* panel = ActivePanel();
   return panel ? panel->GetDevelopParam() : nullptr;
 }

@@ -391,8 +391,19 @@ private:
   plat::Region drawDcArea_;
   plat::DeviceContext* TakeDrawDC(const QonZRect* area);
   std::vector<plat::WindowHandle> refreshed_;
-  // The panel's windows GreyWithoutFrame disabled.
+  // The panel's windows GreyWithoutFrame disabled, and the values it
+  // blanked (given back by UngreyPanel); while blanking or giving back,
+  // the panel's set is taken for no frame.
   std::vector<plat::WindowHandle> greyedPanel_;
+  struct BlankedControl {
+    plat::WindowHandle handle;
+    std::string text;
+    int32_t selection = -1;
+    uint32_t check = 0;
+  };
+  std::vector<BlankedControl> blankedPanel_;
+  bool panelQuiet_ = false;
+  bool BlankPanelControl(plat::Window& w);
   // Layer-display callbacks: posted while set; a send in progress.
   std::atomic<bool> postCallbacks_{false};
   std::atomic<bool> callbackBeingSent_{false};

@@ -10,12 +10,15 @@
 // (_NET_WM_STATE as xprop reads it), and a second double click gives back the
 // size before it. At 800 x 600 without a window manager, started without a
 // folder and after ファイル > 閉じる: the panel, the layout, rotation and zoom
-// buttons are greyed and the zoom and exposure boxes show no frame's value.
+// buttons are greyed and the zoom and exposure boxes show no frame's value;
+// the fields of either kind of panel are empty and greyed, and the sample
+// opened again fills them as the folder's first frame did.
 // Skipped, saying so, without Xvfb, xdotool, openbox (that screen only) or
 // the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -242,15 +245,55 @@ TEST_F(BrelmonteProgramPlacementWmX11, CopyDialogOverTheMainWindowAndTheMaximise
   EXPECT_NE(Settings().find("MainFrameMax=FALSE"), std::string::npos);
 }
 
-// With no frame, what acts on one is greyed and shows no frame's value.
+namespace {
+
+// The panel shown and its value fields (edits and lists), each as its type,
+// number, text and whether it takes input; empty when no panel is shown.
+std::vector<std::string> PanelFields(const std::vector<TreeNode>& tree, std::string* panelType = nullptr) {
+  std::vector<std::string> fields;
+  size_t at = tree.size();
+  for (size_t i = 0; i < tree.size() && at == tree.size(); ++i)
+    if (tree[i].visible && (tree[i].type.find("CDlgControlProduct") != std::string::npos ||
+                            tree[i].type == "brelwin::CDlgControl"))
+      at = i;
+  if (at == tree.size()) return fields;
+  if (panelType != nullptr) *panelType = tree[at].type;
+  fields.push_back(tree[at].type + (tree[at].enabled ? " usable" : ""));
+  for (size_t i = at + 1; i < tree.size() && tree[i].depth > tree[at].depth; ++i) {
+    const TreeNode& n = tree[i];
+    if (n.visible && (n.type.find("Edit") != std::string::npos || n.type.find("ComboBox") != std::string::npos))
+      fields.push_back(n.type + " " + std::to_string(n.id) + " \"" + n.text + "\"" + (n.enabled ? " usable" : ""));
+  }
+  return fields;
+}
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::string out;
+  for (const std::string& s : v) out += "\n  " + s;
+  return out;
+}
+
+}  // namespace
+
+// With no frame, what acts on one is greyed and shows no frame's value:
+// the panel's fields are empty and take no input, in either kind of panel;
+// a frame opened again fills them as before and gives their input back.
 TEST_F(BrelmonteProgramNoFrameX11, FrameControlsGreyedWithoutAFrame) {
   const plat::MenuPtr bar = CMenuFunction::CreateMenuBar();
   constexpr int kPanelButtons[] = {1052, 1004, 1005, 1069};  // "<", +90, -90, the first zoom button
   constexpr int kZoomText = 1081;
+  constexpr uint32_t kClose = 32924, kDetailed = 32807;
   const struct Case {
     const char* name;
     bool folder;  // started on the folder, then ファイル > 閉じる
-  } cases[] = {{"started without a folder", false}, {"after ファイル > 閉じる", true}};
+  } cases[] = {{"after ファイル > 閉じる", true}, {"started without a folder", false}};
+  // The first frame's panel as the folder shows it (the first case).
+  std::vector<std::string> framed;
+  const std::string sample = raws + fs::path(kRaws[0]).filename().string();
+  // The debug menu, which holds the switch to the detailed panel.
+  const std::string user = home.Path() + "/data/QON/MORVELIN Vantor 1.0";
+  fs::create_directories(user);
+  ASSERT_TRUE(apptest::WriteFile(user + "/MVDUser0.ini", "[ENVIRONMENT]\nuDebugFlag=2\n"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args{QON_BRELMONTE_PROGRAM};
@@ -260,7 +303,17 @@ TEST_F(BrelmonteProgramNoFrameX11, FrameControlsGreyedWithoutAFrame) {
     const Window w = MainWindow(c.folder);
     ASSERT_NE(w, 0u) << Stderr();
     if (c.folder) {
-      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, 32924));
+      // The fields show the frame's values and take input.
+      EXPECT_TRUE(WaitFor([&] {
+        framed = PanelFields(progtest::WindowTree(display_, w));
+        return !framed.empty() && std::any_of(framed.begin(), framed.end(), [](const std::string& f) {
+          return f.find('"') != std::string::npos && f.find("\"\"") == std::string::npos &&
+                 f.find(" usable") != std::string::npos;
+        });
+      }, std::chrono::seconds(10))) << Joined(framed);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      framed = PanelFields(progtest::WindowTree(display_, w));
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kClose));
       ASSERT_TRUE(WaitFor([&] { return !progtest::TitleEndsWith(server_->Display(), w, "/2"); },
                           std::chrono::seconds(10)));
     }
@@ -287,6 +340,47 @@ TEST_F(BrelmonteProgramNoFrameX11, FrameControlsGreyedWithoutAFrame) {
       if (e.boxEnabled || !e.box.empty()) why += " exposure box \"" + e.box + "\"";
       return why.empty();
     }, std::chrono::seconds(10))) << why;
+
+    // Each kind of panel, the one shown and the other switched to: no
+    // field shows a value or takes input.
+    const auto blank = [&](const char* kind) {
+      std::vector<std::string> fields, shown;
+      std::string type;
+      const bool ok = WaitFor([&] {
+        fields = PanelFields(progtest::WindowTree(display_, w), &type);
+        shown.clear();
+        for (size_t i = 0; i < fields.size(); ++i)
+          if ((i > 0 && fields[i].find("\"\"") == std::string::npos) || fields[i].find(" usable") != std::string::npos)
+            shown.push_back(fields[i]);
+        return fields.size() > 1 && shown.empty() && (std::string(kind) == "detailed") == (type == "brelwin::CDlgControl");
+      }, std::chrono::seconds(10));
+      EXPECT_TRUE(ok) << kind << " panel " << type << ", " << fields.size() << " fields, showing:" << Joined(shown);
+    };
+    blank("standard");
+    if (c.folder) {
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kDetailed));
+      blank("detailed");
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kDetailed));
+      blank("standard");
+    }
+
+    // The sample opened again: its values back in every field, which
+    // takes input as before.
+    ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+o"), 0);
+    const Window open = Dialog("ファイルを開く");
+    ASSERT_NE(open, 0u) << Stderr();
+    const std::vector<TreeNode> dialogTree = progtest::WindowTree(display_, open);
+    const TreeNode* name = FindNode(dialogTree, [](const TreeNode& n) { return n.id == 1113 && n.visible; });
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(progtest::ClickIn(x, open, name->rect));
+    ASSERT_EQ(Run("type --delay 20 '" + sample + "'"), 0);
+    ASSERT_EQ(Run("key Return"), 0);
+    ASSERT_TRUE(Gone(open));
+    std::vector<std::string> back;
+    EXPECT_TRUE(WaitFor([&] {
+      back = PanelFields(progtest::WindowTree(display_, w));
+      return back == framed;
+    }, std::chrono::seconds(20))) << "before:" << Joined(framed) << "\nagain:" << Joined(back);
     progtest::Close(display_, w);
     EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
   }
