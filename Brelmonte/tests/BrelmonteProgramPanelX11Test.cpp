@@ -799,8 +799,9 @@ void BrelmonteProgramPanelX11::SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(
       return n;
     };
     const double was = mean;
+    // (valueOf reads the tree again: field points into the old one.)
     const double previous = valueOf("露出微調整");
-    ASSERT_EQ(ClickIn(w, *field), 0);
+    ASSERT_EQ(Click(w, (box.left + box.right) / 2, (box.top + box.bottom) / 2), 0);
     EXPECT_TRUE(WaitFor([&] { return focusPixels() > 0; }, std::chrono::seconds(5))) << "the field shows no focus";
     ASSERT_EQ(Run("key ctrl+a type " + std::to_string(typed).substr(0, 4)), 0);
     ASSERT_EQ(Run("key Tab"), 0);

@@ -64,15 +64,22 @@ inline double WaitScale() {
   return scale;
 }
 
-// Polls ready every 20 ms until it answers true (true) or the limit, times
-// WaitScale, has passed (false).
-inline bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + std::chrono::duration_cast<std::chrono::milliseconds>(limit * WaitScale());
+// Polls ready every 20 ms until it answers true (true) or the limit has
+// passed (false).
+inline bool WaitAtMost(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
   while (!ready()) {
     if (Clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// The same with the limit times WaitScale: a wait for what must come.
+// (A wait whose running out is an answer, nothing came, is a WaitAtMost:
+// a slower tree would only wait longer for it.)
+inline bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  return WaitAtMost(ready, std::chrono::duration_cast<std::chrono::milliseconds>(limit * WaitScale()));
 }
 
 // A started program, its standard error appended to errPath, in cwd when
