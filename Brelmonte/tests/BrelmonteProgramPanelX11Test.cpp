@@ -950,9 +950,13 @@ TEST_F(BrelmonteProgramPanelX11, ExposureStepToRepaintedPreviewMedianOfTwenty) {
   std::printf("[ figure ] exposure step to repainted preview (%dx%d): median %.0f ms of 20 (min %.0f, max %.0f), "
               "load %.1f\n",
               preview.Width(), preview.Height(), median, ms.front(), ms.back(), LoadAverage());
+  // The bound holds the program as built for use (a sanitized one repaints
+  // several times slower; its figure is still printed).
+#if !defined(__SANITIZE_ADDRESS__)
   if (LoadAverage() <= double(std::thread::hardware_concurrency())) {
     EXPECT_LE(median, 300.0);
   }
+#endif
   progtest::Close(display_, w);
   EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0) << Stderr();
 }
