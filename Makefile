@@ -45,10 +45,8 @@ test: check-layers
 ASAN_FLAGS = -O1 -Wno-maybe-uninitialized
 ASAN_CMAKE = -DCMAKE_BUILD_TYPE=Debug -DQON_SANITIZE=ON -DQON_BUILD_BENCHMARKS=OFF \
   -DQON_TESTS_PER_SUITE=ON "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)" "-DCMAKE_C_FLAGS=$(ASAN_FLAGS)"
-# (The leak checker does not print the suppressions it used at each exit:
-# the desktop tests read what the program writes to its standard error.)
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt
 test-asan:
 	cmake -S . -B build-asan $(CMAKE_GEN) $(ASAN_CMAKE)
 	cmake --build build-asan -j $(JOBS)
