@@ -111,6 +111,28 @@ option(QON_LIB_PCH "Libraries use a precompiled header of the standard library" 
 # qon_library). `make test-asan` runs everything.
 option(QON_SANITIZER_CI "Only the tests and fuzz replays that libraries name with SANITIZER_CI" OFF)
 
+# Instrumented programs run several times slower, and a suite that drives
+# the desktop program runs three processes at once (the test, the program
+# with its threads, Xvfb). The sanitizer trees, which run each suite in one
+# process (QON_TESTS_PER_SUITE), therefore give their tests
+# QON_TEST_WAIT_SCALE in the environment (the desktop tests' waits for a
+# window, a picture or a control are that many times as long) and count each
+# desktop suite (QON_DESKTOP_SUITES) as QON_DESKTOP_SUITE_PROCESSORS of
+# ctest's jobs, so that `ctest -j` does not run the machine over. The normal
+# tree keeps 1 and 1: its waits and its parallel run are as written.
+if(QON_SANITIZE)
+  set(qon_wait_scale 4)
+  set(qon_desktop_processors 3)
+else()
+  set(qon_wait_scale 1)
+  set(qon_desktop_processors 1)
+endif()
+set(QON_TEST_WAIT_SCALE ${qon_wait_scale} CACHE STRING "How many times as long the desktop tests wait (per-suite runs)")
+set(QON_DESKTOP_SUITE_PROCESSORS ${qon_desktop_processors} CACHE STRING
+  "The jobs of ctest -j a desktop suite counts as (per-suite runs)")
+set(QON_DESKTOP_SUITES "^([A-Za-z]+/)?BrelmonteProgram[A-Za-z]*X11$" CACHE STRING
+  "The suites that drive the desktop program (a regular expression)")
+
 # qon_library(<target> DEPS <targets...> [PUBLIC_LIBS <libs...>] [TEST_LIBS <libs...>]
 #             [BENCH_LIBS <libs...>] [SUBDIRS <folders...>] [SANITIZER_CI <parts...>])
 # Builds a static library from every .cpp in the calling folder (tests and
@@ -185,7 +207,9 @@ function(qon_library target)
         endif()
         add_custom_command(TARGET ${target}_tests POST_BUILD
           COMMAND ${CMAKE_COMMAND} -DTEST_EXE=$<TARGET_FILE:${target}_tests> -DOUT=${suites}
-                  -DTEST_TMP=${CMAKE_BINARY_DIR}/test-tmp -P ${PROJECT_SOURCE_DIR}/cmake/QonSuiteTests.cmake
+                  -DTEST_TMP=${CMAKE_BINARY_DIR}/test-tmp -DWAIT_SCALE=${QON_TEST_WAIT_SCALE}
+                  -DDESKTOP_SUITES=${QON_DESKTOP_SUITES} -DDESKTOP_PROCESSORS=${QON_DESKTOP_SUITE_PROCESSORS}
+                  -P ${PROJECT_SOURCE_DIR}/cmake/QonSuiteTests.cmake
           VERBATIM)
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites})
       else()

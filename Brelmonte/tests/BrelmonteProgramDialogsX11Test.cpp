@@ -477,26 +477,30 @@ TEST_F(BrelmonteProgramDialogsX11, ControlsFieldsDialogsToolsAndTheSlowDevelopSw
     };
     // Its back, up, new-folder and view buttons show pictures: across the
     // toolbar, at least four runs of columns hold pixels far from the
-    // button face.
+    // button face (once painted: a slow program maps the dialog first).
     {
       const std::vector<TreeNode> t = Tree(open);
       const TreeNode* bar = FindNode(t, [](const TreeNode& n) { return n.id == 0x1236 && n.type == "plat::ToolBar"; });
       ASSERT_NE(bar, nullptr);
-      const progtest::Pixels p = progtest::Grab(display_, open);
       const plat::ColorRef face = plat::GetSysColor(plat::kColorButtonFace);
-      int runs = 0, gap = 2;
-      for (int x = bar->rect.left; x < std::min(bar->rect.right, p.width); ++x) {
-        bool marked = false;
-        for (int y = bar->rect.top; y < std::min(bar->rect.bottom, p.height) && !marked; ++y) {
-          const uint32_t v = p.At(x, y);
-          marked = std::max({std::abs(int(v >> 16 & 0xFF) - int(plat::RedOf(face))),
-                             std::abs(int(v >> 8 & 0xFF) - int(plat::GreenOf(face))),
-                             std::abs(int(v & 0xFF) - int(plat::BlueOf(face)))}) > 40;
+      int runs = 0;
+      EXPECT_TRUE(WaitFor([&] {
+        const progtest::Pixels p = progtest::Grab(display_, open);
+        int gap = 2;
+        runs = 0;
+        for (int x = bar->rect.left; x < std::min(bar->rect.right, p.width); ++x) {
+          bool marked = false;
+          for (int y = bar->rect.top; y < std::min(bar->rect.bottom, p.height) && !marked; ++y) {
+            const uint32_t v = p.At(x, y);
+            marked = std::max({std::abs(int(v >> 16 & 0xFF) - int(plat::RedOf(face))),
+                               std::abs(int(v >> 8 & 0xFF) - int(plat::GreenOf(face))),
+                               std::abs(int(v & 0xFF) - int(plat::BlueOf(face)))}) > 40;
+          }
+          if (marked && gap >= 2) ++runs;
+          gap = marked ? 0 : gap + 1;
         }
-        if (marked && gap >= 2) ++runs;
-        gap = marked ? 0 : gap + 1;
-      }
-      EXPECT_GE(runs, 4) << "pictures on the toolbar";
+        return runs >= 4;
+      }, std::chrono::seconds(5))) << runs << " runs of pictures on the toolbar";
     }
     const std::string folder = raws.substr(0, raws.size() - 1);
     EXPECT_TRUE(WaitFor([&] { return location() == folder; }, std::chrono::seconds(5))) << location();

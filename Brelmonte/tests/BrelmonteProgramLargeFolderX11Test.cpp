@@ -57,6 +57,15 @@ using progtest::Pixels;
 using progtest::Started;
 using progtest::WaitFor;
 
+// The budget holds the program as built for use: a sanitized one's resident
+// memory holds the sanitizer's shadow and its quarantine of freed blocks
+// (its figure is still printed).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentBudget = false;
+#else
+constexpr bool kResidentBudget = true;
+#endif
+
 constexpr const char* kRaws[] = {"CRW/digicam_corpus_G2_CRW_0313.CRW", "NEF/immich-edit_Nikon_D2H_lossy.nef",
                                  "DNG/twelvemonkeys_test_BMPCC.dng"};
 constexpr const char* kExtensions[] = {".CRW", ".NEF", ".DNG"};
@@ -483,7 +492,9 @@ TEST_P(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
   const long rssKb = StatusKb(pid, "VmRSS:");
   std::printf("[ figure ] 2,000 frames paged: %ld kB resident (%ld kB at most), %ld descriptors at most\n", rssKb,
               StatusKb(pid, "VmHWM:"), mostDescriptors);
-  EXPECT_LT(rssKb, budgetMb * 1024);
+  if (kResidentBudget) {
+    EXPECT_LT(rssKb, budgetMb * 1024);
+  }
   EXPECT_LT(mostDescriptors, 100);
 
   // The copy dialog (its menu item clicked) lists the folders: its tree
@@ -602,7 +613,9 @@ TEST_P(BrelmonteProgramLargeFolderX11, AThousandFramesPagedPageByPageStayWithinT
               "%ld kB anonymous, %ld kB of it in huge pages), load %s\n",
               kFrames, rssKb, startKb, StatusKb(pid, "VmHWM:"), StatusKb(pid, "RssAnon:"),
               ProcKb(pid, "smaps_rollup", "AnonHugePages:"), LoadAverage().c_str());
-  EXPECT_LT(rssKb, budgetMb * 1024);
+  if (kResidentBudget) {
+    EXPECT_LT(rssKb, budgetMb * 1024);
+  }
 
   // From the start again in the 10 x 10 grid, whose screen holds four times
   // the frames (and the pool the frames of four times the cells), paged page
@@ -614,8 +627,10 @@ TEST_P(BrelmonteProgramLargeFolderX11, AThousandFramesPagedPageByPageStayWithinT
   std::printf("[ figure ] %d frames paged page by page in the 10 x 10 grid: %ld kB at its first page, %ld kB at "
               "most, %ld kB at the end, %ld kB after 閉じる (%ld kB at the first page of the 5 x 5 grid), load %s\n",
               kFrames, grid.first, grid.most, grid.last, grid.closed, startKb, LoadAverage().c_str());
-  EXPECT_LT(grid.most, gridBudgetMb * 1024);
-  EXPECT_LT(grid.closed, startKb + 150 * 1024) << "closing the folder did not give its memory back";
+  if (kResidentBudget) {  // the sanitizers' quarantine keeps what is freed
+    EXPECT_LT(grid.most, gridBudgetMb * 1024);
+    EXPECT_LT(grid.closed, startKb + 150 * 1024) << "closing the folder did not give its memory back";
+  }
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(20)), 0) << Stderr();
 }

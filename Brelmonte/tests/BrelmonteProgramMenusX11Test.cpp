@@ -500,10 +500,12 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
   } else {
     click();
   }
+  // A window that must come (within the limit, scaled), or, when maybe,
+  // one that may come (within the limit as written).
   const auto newWindow = [&](const std::function<bool(Window)>& match,
-                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                             std::chrono::milliseconds limit = std::chrono::seconds(20), bool maybe = false) {
     Window found = 0;
-    WaitFor([&] {
+    (maybe ? progtest::WaitAtMost : progtest::WaitFor)([&] {
       for (Window w : Others())
         if (std::find(othersBefore.begin(), othersBefore.end(), w) == othersBefore.end() && match(w)) {
           found = w;
@@ -576,7 +578,7 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
       }
       // A window the item shows is moved aside (as a user drags it off the
       // menu bar and the toolbar it may cover).
-      const Window shown = newWindow([](Window) { return true; }, std::chrono::milliseconds(1500));
+      const Window shown = newWindow([](Window) { return true; }, std::chrono::milliseconds(1500), true);
       if (shown) {
         XWindowAttributes a;
         if (XGetWindowAttributes(display_, shown, &a))
@@ -642,7 +644,7 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
       EXPECT_NE(w, 0u) << "no window titled " << arg;
       if (w == 0) break;
       EXPECT_TRUE(Dismiss(w));
-      const Window box = newWindow([&](Window c) { return c != w; }, std::chrono::seconds(10));
+      const Window box = newWindow([&](Window c) { return c != w; }, std::chrono::seconds(10), true);
       if (box) {
         EXPECT_EQ(TreeText(box).find("は、合格です"), std::string::npos) << TreeText(box);
         EXPECT_TRUE(Dismiss(box));

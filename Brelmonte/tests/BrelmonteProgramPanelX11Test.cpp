@@ -814,8 +814,9 @@ void BrelmonteProgramPanelX11::SlidersTakeTheWheelAndArrowsAndFieldsCommitOnTab(
       return n;
     };
     const double was = mean;
+    // (valueOf reads the tree again: field points into the old one.)
     const double previous = valueOf("露出微調整");
-    ASSERT_EQ(ClickIn(w, *field), 0);
+    ASSERT_EQ(Click(w, (box.left + box.right) / 2, (box.top + box.bottom) / 2), 0);
     EXPECT_TRUE(WaitFor([&] { return focusPixels() > 0; }, std::chrono::seconds(5))) << "the field shows no focus";
     ASSERT_EQ(Run("key ctrl+a type " + std::to_string(typed).substr(0, 4)), 0);
     ASSERT_EQ(Run("key Tab"), 0);
@@ -1013,9 +1014,13 @@ TEST_F(BrelmonteProgramPanelX11, ExposureStepToRepaintedPreviewMedianOfTwenty) {
   std::printf("[ figure ] exposure step to repainted preview (%dx%d): median %.0f ms of 20 (min %.0f, max %.0f), "
               "load %.1f\n",
               preview.Width(), preview.Height(), median, ms.front(), ms.back(), LoadAverage());
+  // The bound holds the program as built for use (a sanitized one repaints
+  // several times slower; its figure is still printed).
+#if !defined(__SANITIZE_ADDRESS__)
   if (LoadAverage() <= double(std::thread::hardware_concurrency())) {
     EXPECT_LE(median, 300.0);
   }
+#endif
   progtest::Close(display_, w);
   EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0) << Stderr();
 }

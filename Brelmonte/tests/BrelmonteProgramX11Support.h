@@ -52,13 +52,34 @@ inline std::string Capture(const std::string& command) {
   return out;
 }
 
-inline bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+// How many times as long every wait below is than its limit: the sanitizer
+// trees, whose instrumented program draws several times slower, set
+// QON_TEST_WAIT_SCALE for their tests; elsewhere 1, each limit as written.
+inline double WaitScale() {
+  static const double scale = [] {
+    const char* v = std::getenv("QON_TEST_WAIT_SCALE");
+    const double s = v ? std::atof(v) : 1.0;
+    return s >= 1.0 && s <= 20.0 ? s : 1.0;
+  }();
+  return scale;
+}
+
+// Polls ready every 20 ms until it answers true (true) or the limit has
+// passed (false).
+inline bool WaitAtMost(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   while (!ready()) {
     if (Clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// The same with the limit times WaitScale: a wait for what must come.
+// (A wait whose running out is an answer, nothing came, is a WaitAtMost:
+// a slower tree would only wait longer for it.)
+inline bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  return WaitAtMost(ready, std::chrono::duration_cast<std::chrono::milliseconds>(limit * WaitScale()));
 }
 
 // A started program, its standard error appended to errPath, in cwd when

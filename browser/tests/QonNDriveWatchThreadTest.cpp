@@ -146,6 +146,17 @@ double ProcessCpuSeconds() {
 // What the child below checks, as bits of its exit code: the run was not
 // taken back (1) or not in time (2), the idle thread spun (4).
 int WatchWithoutDescriptors() {
+  // The same steps once while descriptors are left: the undefined-behaviour
+  // sanitizer checks an object's dynamic type by reading its memory through
+  // a pipe the first time it meets that type, which a process without
+  // descriptors cannot make (it then reports an invalid type that is not);
+  // met here, the types are known to the checks below. Without the
+  // sanitizer this costs one short run.
+  {
+    QonNDriveWatchThread warm;
+    warm.BeginRun();
+    warm.StopRun();
+  }
   rlimit low{64, 64};
   setrlimit(RLIMIT_NOFILE, &low);
   std::vector<int> taken;
