@@ -12,9 +12,10 @@
 // reference (an input's file storage, a storage in a holder) is held by
 // every input attached to it until its format has let go of it (Detach),
 // so the inputs may be released in any order: the last holder deletes it.
-// A storage outside any holder stays the caller's to keep alive. The reduction is chosen before
-// opening (SetReduction fails while open) or by the header parse from the
-// target size.
+// A storage outside any holder stays the caller's to keep alive.
+//
+// The reduction is chosen before opening (SetReduction fails while open) or
+// by the header parse from the target size.
 //
 // A requested rectangle is clipped to the image; rows asked for below the
 // clipped rectangle come back cleared. No lock of its own: one consumer
@@ -73,7 +74,7 @@ public:
   // input's; Close releases it (the file stays open while another input
   // attached to it still holds it).
   int16_t Open(const char* path, int32_t pixelFormat, int32_t option) override;
-  // Detach, then closes and deletes the owned file storage. 0.
+  // Detach, then releases the file storage Open made. 0.
   int16_t Close() override;
   // -1 when already open or without a storage; else the header status. A
   // failed parse leaves the input closed and its record as it was. A
