@@ -90,8 +90,9 @@ int16_t QonEImageServerInputStorage::Open(const char* path, int32_t pixelFormat,
     pathObject.SetPath(path);
     info->SetSourcePath(&pathObject);
   }
-  ownedStorage_ = OpenFileStorage(path, true);
-  QonZStorageFile* file = dynamic_cast<QonZStorageFile*>(ownedStorage_);
+  QonZStorage* made = OpenFileStorage(path, true);
+  openedStorage_.SetLocked(made);
+  QonZStorageFile* file = dynamic_cast<QonZStorageFile*>(made);
   if (file == nullptr) {
     Close();
     return kFail;
@@ -101,18 +102,16 @@ int16_t QonEImageServerInputStorage::Open(const char* path, int32_t pixelFormat,
     Close();
     return st;
   }
-  st = Attach(ownedStorage_, pixelFormat);
+  st = Attach(made, pixelFormat);
   if (st != 0) Close();
   return st;
 }
 
 int16_t QonEImageServerInputStorage::Close() {
   Detach();
-  if (ownedStorage_) {
-    if (QonZStorageFile* file = dynamic_cast<QonZStorageFile*>(ownedStorage_)) file->Close();
-    delete ownedStorage_;
-    ownedStorage_ = nullptr;
-  }
+  // Deleted, and the file closed, by its last holder: another input that
+  // attached to it may still read it.
+  openedStorage_.SetLocked(nullptr);
   return 0;
 }
 
@@ -130,6 +129,7 @@ int16_t QonEImageServerInputStorage::Attach(QonZStorage* storage, int32_t pixelF
   SetImageInfo(copy.get());
   storage_ = storage;
   open_ = 1;
+  if (storage->IsAutoDelete() && storage->Count() > 0) attachedHold_.SetLocked(storage);
   return st;
 }
 
@@ -138,6 +138,8 @@ int16_t QonEImageServerInputStorage::Detach() {
   const int16_t st = CloseFormat();
   SetImageInfo(nullptr);
   ResetClosedFields();
+  // The format has let go of the storage: the last holder may delete it.
+  attachedHold_.SetLocked(nullptr);
   return st;
 }
 

@@ -5,9 +5,17 @@
 //
 // Order of calls: Open (a path; the input then owns the file storage) or
 // Attach (a storage the caller keeps open); any number of BeginRect, one
-// ReadLine per row, EndRect; Close or Detach. The reduction is chosen before
-// opening (SetReduction fails while open) or by the header parse from the
-// target size.
+// ReadLine per row, EndRect; Close or Detach.
+//
+// Several inputs may read one storage (the levels of a display preview
+// attach to the file the first level's input opened). A storage held by
+// reference (an input's file storage, a storage in a holder) is held by
+// every input attached to it until its format has let go of it (Detach),
+// so the inputs may be released in any order: the last holder deletes it.
+// A storage outside any holder stays the caller's to keep alive.
+//
+// The reduction is chosen before opening (SetReduction fails while open) or
+// by the header parse from the target size.
 //
 // A requested rectangle is clipped to the image; rows asked for below the
 // clipped rectangle come back cleared. No lock of its own: one consumer
@@ -62,16 +70,19 @@ public:
   // Empty unless a storage is attached and the node has an information
   // record: then OpenEmbeddedImage with the record's Exif object.
   int16_t OpenEmbedded(QonZObjRef* out, uint32_t flags, int32_t targetSize) override;
-  // The option is ignored. The file storage made for the path is owned and
-  // closed by Close.
+  // The option is ignored. The file storage made for the path is the
+  // input's; Close releases it (the file stays open while another input
+  // attached to it still holds it).
   int16_t Open(const char* path, int32_t pixelFormat, int32_t option) override;
-  // Detach, then closes and deletes the owned file storage. 0.
+  // Detach, then releases the file storage Open made. 0.
   int16_t Close() override;
   // -1 when already open or without a storage; else the header status. A
-  // failed parse leaves the input closed and its record as it was.
+  // failed parse leaves the input closed and its record as it was. A
+  // storage held by reference is held by the input too while attached.
   int16_t Attach(QonZStorage* storage, int32_t pixelFormat) override;
   // -1 when not open; else CloseFormat's status, the record reset to the
-  // engine's defaults and every field back to closed.
+  // engine's defaults and every field back to closed; then the input's
+  // reference to the storage (if it took one) is dropped.
   int16_t Detach() override;
   QonZStorage* GetStorage() override { return storage_; }
   // Stores the channel maxima. 0.
@@ -120,5 +131,11 @@ protected:
   int32_t nextLine_ = 0;
   QonZStorage* storage_ = nullptr;
   uint8_t open_ = 0;
-  QonZStorage* ownedStorage_ = nullptr;
+
+private:
+  // The reference that keeps the attached storage alive while the format
+  // reads it; empty for a storage outside any holder.
+  QonZObjRef attachedHold_;
+  // The file storage Open made for the path.
+  QonZObjRef openedStorage_;
 };
