@@ -278,8 +278,8 @@ def main(argv=None):
     if a.active:
         raw.append((50829, 4, ints(a.active)))
 
-    for spec in a.tag:
-        where, tag, typ, values = spec.split(":", 3)
+    for entry in a.tag:
+        where, tag, typ, values = entry.split(":", 3)
         tag, typ = int(tag), int(typ)
         vals = ints(values) if values else []
         if typ in (5, 10):
