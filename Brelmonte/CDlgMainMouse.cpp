@@ -632,7 +632,12 @@ bool CDlgMain::OnMouseWheel(uint32_t keys, int32_t delta) {
 
 void CDlgMain::OnTimer(uintptr_t id) {
   if (id == kBlinkTimer && blinkTimer_ != 0) {
-    if (GetDisplayType() == 1) {
+    // A blink repaints the preview, and a repaint stops the render thread's
+    // pass and starts it again from its coarsest step. While a pass is still
+    // running the tick is let go: were rendering slower than the blink, each
+    // tick would throw away the unfinished work and the fine picture would
+    // never come.
+    if (GetDisplayType() == 1 && GetLayerDisp().IsIdle()) {
       SwitchLayer(true);
       ++blinkSwitches;
     }

@@ -3,7 +3,12 @@
 // of the painted dialog.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
@@ -39,6 +44,39 @@ public:
     return QonZBSBase::Render(results, update, display, mode);
   }
   QonZBSBase* Clone() override { return new BackgroundPreview(*this); }
+};
+
+// A preview whose work on the render thread waits at a gate the test opens:
+// a develop that is slower than the warning's blink.
+struct RenderGate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, open = false;
+  void Open() {
+    {
+      std::lock_guard<std::mutex> l(m);
+      open = true;
+    }
+    cv.notify_all();
+  }
+};
+
+class GatedPreview : public BackgroundPreview {
+public:
+  GatedPreview(const QonZRect& r, std::shared_ptr<RenderGate> gate) : BackgroundPreview(r), gate_(std::move(gate)) {}
+  int16_t PrepareRendering(QonZRectList*, const QonZScaleOffset*, QonZRectList* out, QonZProgress*,
+                           int32_t) override {
+    if (out) out->Clear();
+    std::unique_lock<std::mutex> l(gate_->m);
+    gate_->entered = true;
+    gate_->cv.notify_all();
+    gate_->cv.wait(l, [this] { return gate_->open; });
+    return 0;
+  }
+  QonZBSBase* Clone() override { return new GatedPreview(*this); }
+
+private:
+  std::shared_ptr<RenderGate> gate_;
 };
 
 // A layer of one colour covering 400 x 300 preview units.
@@ -200,6 +238,54 @@ TEST_F(CDlgMainPaintPreview, BlinkTimerSwitchesTheLayerEachSecondOfTheTestClock)
   clock.Advance(5000);
   h.Pump();
   EXPECT_EQ(d.blinkSwitches, 2);
+  plat::SetMessageClock(nullptr);
+}
+
+// Each blink repaints the preview, and a repaint restarts the render
+// thread's pass: while a pass runs the ticks are let go, so that a develop
+// slower than the blink still ends; then the blink goes on.
+TEST_F(CDlgMainPaintPreview, BlinkWaitsWhileThePreviewIsStillRendering) {
+  auto gate = std::make_shared<RenderGate>();
+  struct OpenAtExit {
+    std::shared_ptr<RenderGate> g;
+    ~OpenAtExit() { g->Open(); }
+  } openAtExit{gate};
+  d.displayImage = [gate] {
+    auto* layer = new QonGLayer();
+    QonZObjRef preview(new GatedPreview(QonZRect(0, 0, 400, 300), gate));
+    layer->SetPreviewElement(&preview);
+    return layer;
+  };
+  plat::ManualClock clock(1000);
+  plat::SetMessageClock(&clock);
+  d.SetLayerDispActive(true);
+  d.SetHighlightWarning(1);
+  ASSERT_NE(d.GetBlinkTimer(), 0);
+  d.InvalidateKoma(-1);
+  h.Pump();
+  {
+    std::unique_lock<std::mutex> l(gate->m);
+    ASSERT_TRUE(gate->cv.wait_for(l, std::chrono::seconds(10), [&] { return gate->entered; }))
+        << "the paint sent the render thread no work";
+  }
+  EXPECT_FALSE(d.GetLayerDisp().IsIdle());
+  for (int32_t tick = 0; tick < 3; ++tick) {
+    clock.Advance(1000);
+    h.Pump();
+  }
+  EXPECT_EQ(d.blinkSwitches, 0) << "a blink came while the preview was rendering";
+  gate->Open();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!d.GetLayerDisp().IsIdle() && std::chrono::steady_clock::now() < until) {
+    h.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(d.GetLayerDisp().IsIdle());
+  clock.Advance(1000);
+  h.Pump();
+  EXPECT_EQ(d.blinkSwitches, 1);
+  d.SetHighlightWarning(0);
+  d.SetLayerDispActive(false);
   plat::SetMessageClock(nullptr);
 }
 
