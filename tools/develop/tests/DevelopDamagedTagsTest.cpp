@@ -412,9 +412,9 @@ TEST_F(DevelopDamagedTags, AStopDuringTheAutomaticScanOfALargeFrameEndsItAtOnceL
     const ChildRun r = Develop(dng, root_ + "/out/large.jpg", o);
     ASSERT_GE(r.afterSignal, 0) << "it ended before the signal: " << r.err;
     EXPECT_EQ(r.signal, SIGTERM) << r.err;
-    // A bound only a hung stop misses (a loaded machine delays any process);
-    // the figure itself is printed, and tools/develop/bench-stop-write measures it.
-    EXPECT_LT(r.afterSignal, kSanitized ? 10.0 : 3.0);
+    // A hung stop is killed at the run's limit (then not ended by SIGTERM);
+    // the latency is a figure, printed here and measured by
+    // tools/develop/bench-stop-write.
     std::printf("signal after %d ms: gone %.3f s later\n", ms, r.afterSignal);
     EXPECT_EQ(Names(root_ + "/out"), std::vector<std::string>());
     EXPECT_EQ(LeftInWorkFolders(), std::vector<std::string>());

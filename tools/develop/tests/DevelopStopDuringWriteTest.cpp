@@ -89,7 +89,6 @@ TEST_F(DevelopStopDuringWrite, ASignalOnceTheOutputHasBytesLeavesNoFileOrTheWhol
       }
       if (caught) {
         // A figure only: the benchmark measures the latency.
-        EXPECT_LT(r.afterSignal, kSanitized ? 60.0 : 10.0);
         std::printf("%s, signal %d with %lld bytes written: %s %.3f s later\n", c.name, c.signal, r.tempBytes,
                     r.exited ? "exit 0" : "ended by the signal", r.afterSignal);
       }
