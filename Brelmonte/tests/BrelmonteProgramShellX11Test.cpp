@@ -150,6 +150,19 @@ protected:
   bool Keys(Window w, const std::string& keys) const {
     return std::system((X() + "windowfocus --sync " + std::to_string(w) + " key " + keys).c_str()) == 0;
   }
+  // Every frame reserved (F8 on the selection), the File menu's batch
+  // develop of the reserved frames (by its mnemonic) and its dialog's start
+  // button.
+  void StartBatchOfReservedFrames(Window w) const {
+    ASSERT_TRUE(Keys(w, "ctrl+a F8"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Keys(w, "alt+f"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_EQ(progtest::ProgramWindows(display_).size(), 2u) << "the batch dialog is not up";
+    ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+  }
 
   std::unique_ptr<plat_test::XvfbServer> server_;
   Display* display_ = nullptr;
@@ -455,15 +468,8 @@ TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNam
   // Both frames reserved (F8 on the selection), the File menu's batch
   // develop of the reserved frames (by its mnemonic) and its dialog's
   // start button.
-  ASSERT_TRUE(Keys(w, "ctrl+a F8"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(Keys(w, "alt+f"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  const std::vector<Window> before = progtest::ProgramWindows(display_);
-  ASSERT_EQ(before.size(), 2u) << "the batch dialog is not up";
-  ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+  StartBatchOfReservedFrames(w);
+  if (HasFatalFailure()) return;
   // Watched from the server while it runs: the status line shows the
   // target on its second line, and the bar fills.
   const plat::Rect status = DialogPixels(plat::Rect{10, 26, 190, 48});
@@ -677,14 +683,8 @@ TEST_F(BrelmonteProgramShellX11, AStopSignalEndsTheProgramAsItsMenuDoesLeavingNo
     if (c.state == kBatch) {
       // The frame reserved, the batch develop of the reserved frames and
       // its start button; the signal once its output is being written.
-      ASSERT_TRUE(Keys(w, "ctrl+a F8"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ASSERT_TRUE(Keys(w, "alt+f"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
-      ASSERT_EQ(progtest::ProgramWindows(display_).size(), 2u) << "the batch dialog is not up";
-      ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+      StartBatchOfReservedFrames(w);
+      if (HasFatalFailure()) return;
       ASSERT_TRUE(WaitFor(partial, std::chrono::seconds(30))) << "no output began\n" << Stderr();
     }
     if (c.state == kDialog) {

@@ -22,17 +22,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Frames of JPEG files that do not exist, named <stem>000.jpg on.
+void MakeFrames(const char* stem, int32_t count, std::vector<std::unique_ptr<BrelmonteFileData>>* frames,
+                std::vector<BrelmonteFileData*>* records) {
+  for (int32_t i = 0; i < count; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/nonexistent/brelmonte-pool/%s%03d.jpg", stem, i);
+    QonYPathSpecA p;
+    p.SetPath(name);
+    frames->emplace_back(new BrelmonteFileData(&p, 1, 0));
+    records->push_back(frames->back().get());
+  }
+}
+
 class BrelmonteThumbnailPoolOrder : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (int32_t i = 0; i < 6; ++i) {
-      char name[64];
-      std::snprintf(name, sizeof name, "/nonexistent/brelmonte-pool/f%03d.jpg", i);
-      QonYPathSpecA p;
-      p.SetPath(name);
-      frames.emplace_back(new BrelmonteFileData(&p, 1, 0));
-      records.push_back(frames.back().get());
-    }
+    MakeFrames("f", 6, &frames, &records);
     // One worker: the frames are made one after the other, in order.
     pool = std::make_unique<BrelmonteThumbnailPool>(
         1,
@@ -114,14 +120,7 @@ protected:
     std::atomic<int>* live_;
   };
   void SetUp() override {
-    for (int32_t i = 0; i < 4; ++i) {
-      char name[64];
-      std::snprintf(name, sizeof name, "/nonexistent/brelmonte-pool/far%03d.jpg", i);
-      QonYPathSpecA p;
-      p.SetPath(name);
-      frames.emplace_back(new BrelmonteFileData(&p, 1, 0));
-      records.push_back(frames.back().get());
-    }
+    MakeFrames("far", 4, &frames, &records);
     pool = std::make_unique<BrelmonteThumbnailPool>(
         2,
         // The thumbnail a cache file gives is its developed picture.
