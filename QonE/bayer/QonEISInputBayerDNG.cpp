@@ -417,7 +417,9 @@ int16_t QonEISInputBayerDNG::ReadBlackLevels(QonZTiffExifIFD* raw, int32_t forma
     // 2 x 2 colour cell only when each side is 1 or even; every colour cell
     // position takes the mean of the pattern cells that lie on it.
     const int32_t spp = format == 48 ? 3 : 1;
-    if (b.GetCount() != int64_t{rows} * columns * spp) return kBayerDamagedTable;
+    // Unsigned 64 bits hold the product of two positive int32 sides and 3.
+    const uint64_t cells = uint64_t(rows) * uint64_t(columns) * uint64_t(spp);
+    if (b.GetCount() < 0 || uint64_t(b.GetCount()) != cells) return kBayerDamagedTable;
     auto fits = [](int32_t side) { return side == 1 || (side % 2 == 0 && side <= 16); };
     if (!fits(rows) || !fits(columns)) return kBayerRefusedBlackLevel;
     auto mean = [&](int32_t rowPhase, int32_t columnPhase, int32_t channel) {
