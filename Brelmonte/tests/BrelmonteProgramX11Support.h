@@ -95,14 +95,19 @@ public:
     envp.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    // Its standard output to the same file: the test runner's pipe stays
+    // the test process's own.
     posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 2, 1);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
+    if (pid_ > 0) plat_test::WatchChild(pid_);
   }
   ~Started() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
+      plat_test::ForgetChild(pid_);
       ::waitpid(pid_, nullptr, 0);
     }
   }
@@ -116,6 +121,7 @@ public:
     WaitFor([&] {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+      plat_test::ForgetChild(pid_);
       pid_ = -1;
       code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       return true;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,42 @@
 extern char** environ;
 
 namespace plat_test {
+
+// Children that must not outlive an aborting test process (a sanitizer's
+// report, a failed check end it by abort): each is killed from the
+// SIGABRT handler. Without it they keep running, and a child holding the
+// test runner's output pipe keeps the runner waiting for its timeout.
+inline std::atomic<pid_t> g_watchedChildren[64];
+
+inline void KillWatchedChildrenAndAbort(int sig) {
+  for (auto& child : g_watchedChildren) {
+    const pid_t pid = child.load();
+    if (pid > 0) ::kill(pid, SIGKILL);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+inline void WatchChild(pid_t pid) {
+  static const bool installed = [] {
+    struct sigaction sa {};
+    sa.sa_handler = KillWatchedChildrenAndAbort;
+    sigemptyset(&sa.sa_mask);
+    return ::sigaction(SIGABRT, &sa, nullptr) == 0;
+  }();
+  (void)installed;
+  for (auto& child : g_watchedChildren) {
+    pid_t empty = 0;
+    if (child.compare_exchange_strong(empty, pid)) return;
+  }
+}
+
+inline void ForgetChild(pid_t pid) {
+  for (auto& child : g_watchedChildren) {
+    pid_t p = pid;
+    if (child.compare_exchange_strong(p, 0)) return;
+  }
+}
 
 // The full path of a program found on PATH, "" when none.
 inline std::string FindOnPath(const char* name) {
@@ -78,6 +115,7 @@ public:
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     int rc = posix_spawn(&pid_, xvfb.c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
@@ -87,6 +125,7 @@ public:
       ::close(fds[0]);
       return;
     }
+    WatchChild(pid_);
     // The server writes its display number and a newline once it is ready.
     std::string number;
     char c;
@@ -97,6 +136,7 @@ public:
   ~XvfbServer() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
+      ForgetChild(pid_);
       int st;
       ::waitpid(pid_, &st, 0);
     }
