@@ -3,7 +3,8 @@
 #   -DTEST_EXE=<program> -DOUT=<ctest file> -DTEST_TMP=<temporary folder>
 #   [-DWAIT_SCALE=<factor of the desktop tests' waits, set in each test's
 #   environment unless 1>] [-DDESKTOP_SUITES=<regular expression>
-#   -DDESKTOP_PROCESSORS=<jobs of ctest -j each such suite counts as>].
+#   -DDESKTOP_PROCESSORS=<jobs of ctest -j each such suite counts as>
+#   -DDESKTOP_TIMEOUT=<seconds such a suite may take, 0 for ctest's own>].
 # Instrumented programs spend most of a short test starting up (registering
 # their globals), so the sanitizer trees run whole suites in one process.
 execute_process(COMMAND ${TEST_EXE} --gtest_list_tests
@@ -27,6 +28,9 @@ foreach(line IN LISTS lines)
       "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT [=[${env}]=])\n")
     if(DESKTOP_SUITES AND DESKTOP_PROCESSORS GREATER 1 AND suite MATCHES "${DESKTOP_SUITES}")
       string(APPEND body "set_tests_properties([=[${suite}]=] PROPERTIES PROCESSORS ${DESKTOP_PROCESSORS})\n")
+    endif()
+    if(DESKTOP_SUITES AND DESKTOP_TIMEOUT GREATER 0 AND suite MATCHES "${DESKTOP_SUITES}")
+      string(APPEND body "set_tests_properties([=[${suite}]=] PROPERTIES TIMEOUT ${DESKTOP_TIMEOUT})\n")
     endif()
   endif()
 endforeach()

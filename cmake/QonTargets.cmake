@@ -118,18 +118,25 @@ option(QON_SANITIZER_CI "Only the tests and fuzz replays that libraries name wit
 # QON_TEST_WAIT_SCALE in the environment (the desktop tests' waits for a
 # window, a picture or a control are that many times as long) and count each
 # desktop suite (QON_DESKTOP_SUITES) as QON_DESKTOP_SUITE_PROCESSORS of
-# ctest's jobs, so that `ctest -j` does not run the machine over. The normal
-# tree keeps 1 and 1: its waits and its parallel run are as written.
+# ctest's jobs, so that `ctest -j` does not run the machine over; a desktop
+# suite, one process for all its program starts, may take
+# QON_DESKTOP_SUITE_TIMEOUT seconds there (the longest take about 9 minutes
+# sanitized). The normal tree keeps 1, 1 and ctest's timeout: its waits and
+# its parallel run are as written.
 if(QON_SANITIZE)
   set(qon_wait_scale 4)
   set(qon_desktop_processors 3)
+  set(qon_desktop_timeout 1800)
 else()
   set(qon_wait_scale 1)
   set(qon_desktop_processors 1)
+  set(qon_desktop_timeout 0)
 endif()
 set(QON_TEST_WAIT_SCALE ${qon_wait_scale} CACHE STRING "How many times as long the desktop tests wait (per-suite runs)")
 set(QON_DESKTOP_SUITE_PROCESSORS ${qon_desktop_processors} CACHE STRING
   "The jobs of ctest -j a desktop suite counts as (per-suite runs)")
+set(QON_DESKTOP_SUITE_TIMEOUT ${qon_desktop_timeout} CACHE STRING
+  "Seconds a desktop suite may take (per-suite runs; 0 for ctest's timeout)")
 set(QON_DESKTOP_SUITES "^([A-Za-z]+/)?BrelmonteProgram[A-Za-z]*X11$" CACHE STRING
   "The suites that drive the desktop program (a regular expression)")
 
@@ -209,6 +216,7 @@ function(qon_library target)
           COMMAND ${CMAKE_COMMAND} -DTEST_EXE=$<TARGET_FILE:${target}_tests> -DOUT=${suites}
                   -DTEST_TMP=${CMAKE_BINARY_DIR}/test-tmp -DWAIT_SCALE=${QON_TEST_WAIT_SCALE}
                   -DDESKTOP_SUITES=${QON_DESKTOP_SUITES} -DDESKTOP_PROCESSORS=${QON_DESKTOP_SUITE_PROCESSORS}
+                  -DDESKTOP_TIMEOUT=${QON_DESKTOP_SUITE_TIMEOUT}
                   -P ${PROJECT_SOURCE_DIR}/cmake/QonSuiteTests.cmake
           VERBATIM)
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites})
