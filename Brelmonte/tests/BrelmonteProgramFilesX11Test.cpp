@@ -137,14 +137,18 @@ protected:
     WaitForCells(w);
     return w;
   }
-  // The cells once drawn: the same box twice.
+  // The cells once drawn: the same box twice, and with the frames in one
+  // row, as wide as all of them (cells about as wide as they are tall). A
+  // cell is drawn once its thumbnail is ready: a slow program shows the
+  // first two for a while, and the same box twice is then two cells.
   void WaitForCells(Window w) {
     cells = Box{};
     WaitFor([&] {
       const Box last = cells;
       cells = PainterBox(progtest::Grab(display_, w));
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return cells.Width() > 3 * 40 && cells.left == last.left && cells.right == last.right &&
+      const bool all = frames > 3 || cells.Width() * 4 >= frames * cells.Height() * 3;
+      return cells.Width() > 3 * 40 && all && cells.left == last.left && cells.right == last.right &&
              cells.bottom == last.bottom;
     }, std::chrono::seconds(20));
   }
