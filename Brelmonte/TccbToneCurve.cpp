@@ -485,12 +485,23 @@ void TccbToneCurve::DragPoint(int32_t index, plat::Window* window) {
   if (previous >= 0 && previous != index) SetMarkerKind(previous, MarkerKindOf(previous), false);
   SetMarkerKind(index, MarkerKindOf(index), true);
   int32_t at = index;
-  while (GetButtonState() & 1) {
+  const auto follow = [&] {
     QonZPoint p;
     GetCursorPoint(&p);
     m_selected = at;
     const int32_t moved = MovePoint(at, p, true);
     if (moved >= 0) at = moved;
+  };
+  bool held = false;
+  while (GetButtonState() & 1) {
+    held = true;
+    follow();
     Idle(window);
   }
+  // The pointer's last moves and the release can come in during one Idle
+  // (the picture behind the curve is slow to follow): a point that was
+  // being dragged ends where the pointer let go, not at the place read
+  // before. Without a held button (the indicator's points added from a
+  // key) nothing moves.
+  if (held) follow();
 }

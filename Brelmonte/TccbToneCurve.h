@@ -73,7 +73,9 @@ public:
   // made again for it.
   virtual void Resize(const QonZRect& rect, bool paint);
   // Selects the point and moves it with the pointer while the primary
-  // button is held; the dragged point is followed through the re-sorting.
+  // button is held, and, when it was held, last to where the pointer is
+  // once it is let go; the dragged point is followed through the
+  // re-sorting.
   virtual void DragPoint(int32_t index, plat::Window* window);
   // The points become (0, 0) and (1, 1).
   virtual void ResetCurve(bool paint);

@@ -1,6 +1,8 @@
 // A tone-curve surface on the program's tile images with a scripted
 // pointer: the primary button is held while the path has steps left, each
-// Idle takes one step; Present counts the painted calls.
+// Idle takes one step; Present counts the painted calls. With
+// releasedOnLastStep the button goes up in the Idle that takes the last
+// step (a slow program reads the last moves and the release at once).
 #pragma once
 
 #include <vector>
@@ -16,7 +18,8 @@ struct Scripted : Surface, CBrelTccbAccess {
   std::vector<QonZPoint> path;
   size_t step = 0;
   int presents = 0;
-  uint32_t GetButtonState() override { return step < path.size() ? 1u : 0u; }
+  bool releasedOnLastStep = false;
+  uint32_t GetButtonState() override { return step + (releasedOnLastStep ? 1 : 0) < path.size() ? 1u : 0u; }
   QonZPoint* GetCursorPoint(QonZPoint* out) override {
     if (!path.empty()) *out = path[step < path.size() ? step : path.size() - 1];
     return out;

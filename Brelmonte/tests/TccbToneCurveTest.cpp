@@ -304,6 +304,36 @@ TEST_F(TccbToneCurve, DraggedPointPastItsNeighbourStaysTheDraggedOne) {
   EXPECT_DOUBLE_EQ(end.y, 0.4);
 }
 
+// A program busy behind the curve (each Idle waits for the picture) reads
+// the pointer's last moves and the release in one Idle: the point still
+// ends where the pointer let go.
+TEST_F(TccbToneCurve, DraggedPointEndsWhereThePointerLetGoWhenTheReleaseCameWithTheLastMoves) {
+  struct Case {
+    const char* name;
+    std::vector<QonZPoint> path;
+  } cases[] = {
+      {"one place read, then the move and the release", {QonZPoint(61, 50), QonZPoint(61, 60)}},
+      {"two places read, then the move and the release", {QonZPoint(61, 50), QonZPoint(61, 55), QonZPoint(61, 60)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Single s;
+    s.Create(QonZRect(0, 0, 111, 111));
+    QonZSplineCurve three;
+    const QonZVector2 pts[3] = {{0, 0}, {0.5, 0.5}, {1, 1}};
+    three.SetPoints(pts, 3, false);
+    s.SetCurve(&three, false);
+    s.path = c.path;
+    s.releasedOnLastStep = true;
+    s.DragPoint(1, nullptr);
+    TccbCurvePoint p;
+    ASSERT_TRUE(s.GetPoint(1, &p));
+    EXPECT_DOUBLE_EQ(p.x, 0.5);
+    EXPECT_DOUBLE_EQ(p.y, 0.4);
+    EXPECT_EQ(s.GetSelected(), 1);
+  }
+}
+
 TEST_F(TccbToneCurve, ResizeBeforeCreateOnlyRecordsAndDisablingSwapsMarkers) {
   Single s;
   s.Resize(QonZRect(5, 5, 105, 105), true);
