@@ -56,7 +56,13 @@ int16_t BrelmonteFileData::UpdateFromCopy(BrelmonteFileData* copy) {
   if (copy == nullptr) return QON_FD_FAIL;
   const int16_t status = UpdateFrom(copy);
   if (status < 0) return status;
+  // The automatic-parameter state stays the record's own: the controller
+  // moves it as it asks for and takes in the resolve job, while the copy
+  // holds what it was when the copy was made (a job asked for since would
+  // be forgotten, and its cancelled report never asked for again).
+  const int32_t ownAutoState = autoState;
   CopyPathList(*copy);
+  autoState = ownAutoState;
   return status;
 }
 

@@ -52,7 +52,8 @@ public:
   // display reference or the dialog object).
   void CopyPathList(const BrelmonteFileData& source);
   // Takes a worker's copy back: UpdateFrom's failure is returned with
-  // nothing else changed; otherwise the application part is taken too.
+  // nothing else changed; otherwise the application part is taken too,
+  // all but the automatic-parameter state, which stays the record's.
   int16_t UpdateFromCopy(BrelmonteFileData* copy);
   // -1 when count differs from the path list's; else the paths replace the
   // list and the record's caches are cleared with them.

@@ -240,6 +240,46 @@ TEST_F(BrelmonteMainRender, CancelWithWaitReturnsWhenEveryThreadIsIdle) {
   EXPECT_EQ(brelfake::S().running.load(), 0);
 }
 
+// A frame opened by a double click: its first click makes it current and
+// asks for its automatic values, while its cell's render, asked for
+// before, is still running; that render ends and is taken in, then the
+// second click changes the view, which cancels the resolve (a slow one:
+// here it runs until cancelled). The record must still count as asked for,
+// so that the cancelled report gives it back and asks for it again;
+// otherwise the frame's exposure would stay unresolved until it is left.
+TEST_F(BrelmonteMainRender, ResolveCancelledAfterARenderOfItsRecordEndedIsAskedForAgain) {
+  SetItemSelected(R(1), true);
+  m.SetCurrentIndex(1);
+  BlockHead(1);
+  BrelmonteRecordOps ops = GetBrelmonteRecordOps();
+  ops.prepareAutoDevelopParam = [](QonGFileData*, QonZProgress* p) -> int16_t {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!p->IsCancelled() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+  };
+  SetBrelmonteRecordOps(&ops);
+  ASSERT_EQ(m.RequestAutoResolve(1), 0);
+  EXPECT_EQ(R(1)->autoState, BrelmonteFileData::kAutoRequested);
+  brelfake::S().block = false;
+  ASSERT_TRUE(Drained());
+  EXPECT_EQ(R(1)->GetRenderState(), BrelmonteFileData::kRenderDone);
+  EXPECT_EQ(R(1)->autoState, BrelmonteFileData::kAutoRequested) << "the render's copy took the request back";
+  ASSERT_TRUE(m.GetAutoThread().IsThreadWorking());
+  m.autoResolvePosts.clear();
+  m.RequestCancelThread(true);
+  EXPECT_FALSE(m.GetAutoThread().IsThreadWorking());
+  EXPECT_EQ(R(1)->autoState, BrelmonteFileData::kAutoUnresolved);
+  ASSERT_EQ(m.autoResolvePosts.size(), 1u) << "the cancelled resolve was not asked for again";
+  EXPECT_EQ(m.autoResolvePosts.front(), (std::pair<int32_t, int32_t>{1, Id(1)}));
+  // Asked for again, the resolve runs to its end and the record is resolved.
+  ops.prepareAutoDevelopParam = brelfake::PrepareAuto;
+  SetBrelmonteRecordOps(&ops);
+  ASSERT_EQ(m.ResumeAutoResolveRequest(1, Id(1)), 0);
+  ASSERT_TRUE(m.PumpUntil([this] { return !m.GetAutoThread().IsThreadWorking(); }));
+  EXPECT_EQ(R(1)->autoState, BrelmonteFileData::kAutoResolved);
+}
+
 TEST_F(BrelmonteMainRender, RenderLoopWhoseWindowIsGoneEmptiesTheQueueAndEnds) {
   BlockHead(0);
   m.CreateThumbnail(R(1), 0, false);
