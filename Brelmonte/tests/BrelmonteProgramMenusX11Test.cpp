@@ -1182,14 +1182,24 @@ protected:
     for (double& v : m) v /= double(std::max<long>(1, n));
     return m;
   }
-  // Two grabs 300 ms apart that agree.
+  // The picture the preview comes to: two grabs 300 ms apart that agree,
+  // the program having done next to nothing in between (less than a
+  // quarter of a core). A slow develop shows a coarse rendering for
+  // longer than that while it works on the finer one, and an edit such
+  // as the demosaic shows only in the finest.
   Look Settled() const {
+    constexpr auto kApart = std::chrono::milliseconds(300);
     Look last = LookNow(), now;
+    long long busy = progtest::BusyNanoseconds(app_->Pid());
     WaitFor([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::this_thread::sleep_for(kApart);
       now = LookNow();
-      const bool same = !now.px.empty() && Difference(now, last) < 0.05;
+      const long long busyNow = progtest::BusyNanoseconds(app_->Pid());
+      const bool quiet = busy >= 0 && busyNow >= 0 &&
+                         busyNow - busy < std::chrono::duration_cast<std::chrono::nanoseconds>(kApart).count() / 4;
+      const bool same = quiet && !now.px.empty() && Difference(now, last) < 0.05;
       last = now;
+      busy = busyNow;
       return same;
     }, std::chrono::seconds(30));
     return now;

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -338,6 +339,28 @@ inline long CpuTicks(pid_t pid) {
   // utime and stime are the 14th and 15th fields, the 12th and 13th after
   // the command.
   return fields.size() > 12 ? std::stol(fields[11]) + std::stol(fields[12]) : -1;
+}
+
+// Nanoseconds the threads of a process have so far spent running or
+// ready to run (each thread's schedstat: time on a CPU plus time waiting
+// for one), or, where the kernel keeps no schedstat, its CPU time; -1 when
+// unreadable. A thread at work adds about the time that passes, however
+// loaded the machine; a waiting one adds nothing.
+inline long long BusyNanoseconds(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  long long sum = 0;
+  bool any = false;
+  for (std::filesystem::directory_iterator t(proc + "/task", ec), end; !ec && t != end; t.increment(ec)) {
+    std::ifstream f(t->path() / "schedstat");
+    long long running = 0, waiting = 0;
+    if (!(f >> running >> waiting)) continue;  // a thread that has just ended
+    sum += running + waiting;
+    any = true;
+  }
+  if (any) return sum;
+  const long ticks = CpuTicks(pid), perSecond = ::sysconf(_SC_CLK_TCK);
+  return ticks < 0 || perSecond <= 0 ? -1 : ticks * (1000000000LL / perSecond);
 }
 
 // Mean (0..1 over the three channels) of a box's pixels other than the
