@@ -239,8 +239,10 @@ void BrelmonteProgramPanelX11::PanelEditsReachThePreviewTheParameterFileUndoAndT
     return e ? e->text : std::string("?");
   };
   // Each way of raising the exposure: the picture brightens within 1.5 s
-  // (on a machine that is not overloaded; a loaded one only within 20 s).
+  // (on a machine that is not overloaded; a loaded one only within 20 s),
+  // times the wait scale of a tree whose instrumented program draws slower.
   const bool loaded = LoadAverage() > double(std::thread::hardware_concurrency());
+  const double quickMs = 1500.0 * progtest::WaitScale();
   const auto brightens = [&](const char* how, double than) {
     const Clock::time_point from = Clock::now();
     const bool done = WaitFor([&] { return grabPreview().Mean() > than + 0.01; }, std::chrono::seconds(20));
@@ -248,7 +250,7 @@ void BrelmonteProgramPanelX11::PanelEditsReachThePreviewTheParameterFileUndoAndT
     std::printf("[ figure ] %s: brighter after %ld ms (load %.1f)\n", how, ms, LoadAverage());
     EXPECT_TRUE(done) << how;
     if (!loaded) {
-      EXPECT_LE(ms, 1500) << how;
+      EXPECT_LE(double(ms), quickMs) << how;
     }
     EXPECT_TRUE(settle());
     return shown;
