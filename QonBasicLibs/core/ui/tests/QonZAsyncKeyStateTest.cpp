@@ -68,14 +68,15 @@ TEST(QonZAsyncKeyState, HeldKeyAndCodesOutsideTheTable) {
 // One thread presses a key and waits until a polling reader on another
 // thread has seen that press, round after round, while further threads make,
 // ask and destroy readers of their own. A press lost between a reader's read
-// and clear of its entry would leave the poller waiting.
+// and clear of its entry would leave the poller waiting: a round the poller
+// has not seen within 5 s is taken as lost (a loaded machine makes every
+// round slow, never one that long).
 TEST(QonZAsyncKeyStateStress, NoPressIsLostWhileReadersComeAndGo) {
   plat::ResetKeyStates();
   constexpr int kRounds = 1500;
   std::atomic<int> seen{0};
   std::atomic<bool> stop{false};
   std::atomic<bool> lost{false};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
 
   std::atomic<bool> pollerReady{false};
   std::thread poller([&] {
@@ -104,6 +105,7 @@ TEST(QonZAsyncKeyStateStress, NoPressIsLostWhileReadersComeAndGo) {
     for (int i = 0; i < kRounds && !lost.load(); ++i) {
       Press(kKey);
       presser.GetKeyState(kKey);  // may take the press from the system first
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
       while (seen.load() <= i) {
         if (std::chrono::steady_clock::now() > deadline) {
           lost.store(true);
