@@ -1,6 +1,6 @@
 // A test process that aborts takes its watched children with it, and the
 // X server it started holds none of its output: the pipe its runner reads
-// ends as soon as the test process has gone.
+// ends as soon as the test process has gone. Its parent's children stay.
 #include <poll.h>
 #include <sys/wait.h>
 
@@ -50,6 +50,12 @@ TEST(WatchChild, AnAbortingTestProcessLeavesNoChildHoldingItsOutput) {
   const std::string sleep = plat_test::FindOnPath("sleep");
   if (sleep.empty()) GTEST_SKIP() << "no sleep on PATH";
   const bool withServer = !plat_test::FindOnPath("Xvfb").empty();
+  // A child of this process, watched here: the aborting process below must
+  // leave it alone.
+  char* ownArgv[] = {const_cast<char*>(sleep.c_str()), const_cast<char*>("60"), nullptr};
+  pid_t own = -1;
+  ASSERT_EQ(::posix_spawn(&own, ownArgv[0], nullptr, nullptr, ownArgv, environ), 0);
+  plat_test::WatchChild(own);
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   const pid_t test = ::fork();
@@ -89,6 +95,11 @@ TEST(WatchChild, AnAbortingTestProcessLeavesNoChildHoldingItsOutput) {
   }
   if (!gone) ::kill(child, SIGKILL);
   EXPECT_TRUE(gone) << "the watched child outlived the test process";
+  int ownStatus = 0;
+  EXPECT_EQ(::waitpid(own, &ownStatus, WNOHANG), 0) << "the aborting process killed its parent's child";
+  plat_test::ForgetChild(own);
+  ::kill(own, SIGKILL);
+  ::waitpid(own, nullptr, 0);
 }
 
 }  // namespace

@@ -22,12 +22,16 @@ namespace plat_test {
 // report, a failed check end it by abort): each is killed from the
 // SIGABRT handler. Without it they keep running, and a child holding the
 // test runner's output pipe keeps the runner waiting for its timeout.
+// Each child is killed only by the process that started it: a forked
+// process that aborts leaves its parent's children alone.
 inline std::atomic<pid_t> g_watchedChildren[64];
+inline std::atomic<pid_t> g_watchingParents[64];
 
 inline void KillWatchedChildrenAndAbort(int sig) {
-  for (auto& child : g_watchedChildren) {
-    const pid_t pid = child.load();
-    if (pid > 0) ::kill(pid, SIGKILL);
+  const pid_t self = ::getpid();
+  for (size_t i = 0; i < 64; ++i) {
+    const pid_t pid = g_watchedChildren[i].load();
+    if (pid > 0 && g_watchingParents[i].load() == self) ::kill(pid, SIGKILL);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -41,9 +45,13 @@ inline void WatchChild(pid_t pid) {
     return ::sigaction(SIGABRT, &sa, nullptr) == 0;
   }();
   (void)installed;
-  for (auto& child : g_watchedChildren) {
+  for (size_t i = 0; i < 64; ++i) {
     pid_t empty = 0;
-    if (child.compare_exchange_strong(empty, pid)) return;
+    if (g_watchedChildren[i].compare_exchange_strong(empty, -1)) {
+      g_watchingParents[i].store(::getpid());
+      g_watchedChildren[i].store(pid);
+      return;
+    }
   }
 }
 
