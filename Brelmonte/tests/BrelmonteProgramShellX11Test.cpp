@@ -159,8 +159,10 @@ protected:
     ASSERT_TRUE(Keys(w, "alt+f"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    ASSERT_EQ(progtest::ProgramWindows(display_).size(), 2u) << "the batch dialog is not up";
+    ASSERT_TRUE(progtest::WaitFor([&] { return progtest::ProgramWindows(display_).size() == 2u; },
+                                  std::chrono::seconds(5)))
+        << "the batch dialog is not up";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
   }
 
