@@ -123,6 +123,29 @@ protected:
     std::sort(names.begin(), names.end());
   }
   std::string Stderr() const { return apptest::ReadFile(errPath); }
+  // Whether a user and mount namespace of this process's own can mount a
+  // tmpfs (switched off on some machines).
+  static bool CanMountInOwnNamespace() {
+    return std::system("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs $d && umount $d; "
+                       "rmdir $d' 2>/dev/null") == 0;
+  }
+  // The program on the raws, started in a user and mount namespace of its
+  // own once mounts (shell commands, "$0" the pictures folder) are made;
+  // its pid, as the system outside sees it, comes from NamespacePid.
+  std::unique_ptr<Started> StartInOwnMounts(const std::string& mounts) {
+    return std::make_unique<Started>(
+        std::vector<std::string>{"/usr/bin/unshare", "-rm", "sh", "-c",
+                                 mounts + " && echo $$ > \"$2\" && exec \"$1\" \"$0/raws\"", pictures,
+                                 QON_BRELMONTE_PROGRAM, home.Path() + "/pid"},
+        env, errPath);
+  }
+  // "" when the started shell has not written it within 5 s.
+  std::string NamespacePid() const {
+    std::string pid;
+    if (!WaitFor([&] { return !(pid = apptest::ReadFile(home.Path() + "/pid")).empty(); }, std::chrono::seconds(5)))
+      return "";
+    return pid.substr(0, pid.find('\n'));
+  }
   bool Key(Window w, const std::string& keys) {
     return std::system((x + "windowfocus --sync " + std::to_string(w) + " key --delay 60 " + keys).c_str()) == 0;
   }
@@ -377,9 +400,7 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
   if (plat_test::FindOnPath("unshare").empty()) QON_SKIP_WITHOUT_TOOL("unshare", "util-linux");
   // A private mount namespace: "full" a tmpfs of 1 MiB, smaller than each
   // raw; "ro" a read-only tmpfs.
-  if (std::system("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs $d && umount $d; "
-                  "rmdir $d' 2>/dev/null") != 0)
-    GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
+  if (!CanMountInOwnNamespace()) GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
   for (const char* f : {"Pictures/copies", "Pictures/full", "Pictures/nogroup", "Pictures/noinfo", "Pictures/ro"})
     home.Folder(f);
   // Two folders that take files but not the frame's data: one whose image
@@ -399,18 +420,13 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
   }
   const std::string infoBefore = Sha(raws + "$ImgInfo.qaf"), groupsBefore = Sha(raws + "$qonfldr.fld/$qongrp.dat");
   ASSERT_FALSE(groupsBefore.empty());
-  const std::string pidFile = home.Path() + "/pid";
-  Started app({"/usr/bin/unshare", "-rm", "sh", "-c",
-               "mount -t tmpfs -o size=1m tmpfs \"$0/full\" && mount -t tmpfs -o ro,size=64k tmpfs \"$0/ro\" && "
-               "echo $$ > \"$2\" && exec \"$1\" \"$0/raws\"",
-               pictures, QON_BRELMONTE_PROGRAM, pidFile},
-              env, errPath);
-  ASSERT_TRUE(app.Running());
+  const auto app = StartInOwnMounts("mount -t tmpfs -o size=1m tmpfs \"$0/full\" && "
+                                    "mount -t tmpfs -o ro,size=64k tmpfs \"$0/ro\"");
+  ASSERT_TRUE(app->Running());
   const Window w = MainWindow();
   ASSERT_NE(w, 0u) << title << "\n" << Stderr();
-  std::string pid;
-  ASSERT_TRUE(WaitFor([&] { return !(pid = apptest::ReadFile(pidFile)).empty(); }, std::chrono::seconds(5)));
-  pid = pid.substr(0, pid.find('\n'));
+  const std::string pid = NamespacePid();
+  ASSERT_FALSE(pid.empty()) << Stderr();
   // The program's view of a folder (its mounts are its own).
   const auto seen = [&](const std::string& folder) { return Files("/proc/" + pid + "/root" + folder); };
   ASSERT_TRUE(fs::exists("/proc/" + pid + "/root" + pictures + "full")) << "no view of the program's mounts";
@@ -489,7 +505,7 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
     EXPECT_EQ(progtest::Title(server_->Display(), w).substr(progtest::Title(server_->Display(), w).size() - 2), "/3");
   }
   progtest::Close(display_, w);
-  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
 TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenFolderAndKeepsTheChoice) {
@@ -573,23 +589,16 @@ TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenF
 
 TEST_F(BrelmonteProgramFilesX11, ABatchOntoAFullDiskSaysWhatBecameOfEveryFrameAndAMissingFolderIsNamed) {
   if (plat_test::FindOnPath("unshare").empty()) QON_SKIP_WITHOUT_TOOL("unshare", "util-linux");
-  if (std::system("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs $d && umount $d; "
-                  "rmdir $d' 2>/dev/null") != 0)
-    GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
+  if (!CanMountInOwnNamespace()) GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
   home.Folder("Pictures/full");
   // "full": a tmpfs of 256 KB in the program's own mount namespace, too
   // small for any of the three frames' JPEGs.
-  const std::string pidFile = home.Path() + "/pid";
-  Started app({"/usr/bin/unshare", "-rm", "sh", "-c",
-               "mount -t tmpfs -o size=256k tmpfs \"$0/full\" && echo $$ > \"$2\" && exec \"$1\" \"$0/raws\"",
-               pictures, QON_BRELMONTE_PROGRAM, pidFile},
-              env, errPath);
-  ASSERT_TRUE(app.Running());
+  const auto app = StartInOwnMounts("mount -t tmpfs -o size=256k tmpfs \"$0/full\"");
+  ASSERT_TRUE(app->Running());
   const Window w = MainWindow();
   ASSERT_NE(w, 0u) << title << "\n" << Stderr();
-  std::string pid;
-  ASSERT_TRUE(WaitFor([&] { return !(pid = apptest::ReadFile(pidFile)).empty(); }, std::chrono::seconds(5)));
-  pid = pid.substr(0, pid.find('\n'));
+  const std::string pid = NamespacePid();
+  ASSERT_FALSE(pid.empty()) << Stderr();
   const std::string full = "/proc/" + pid + "/root" + pictures + "full/";
   ASSERT_TRUE(fs::exists(full)) << "no view of the program's mounts";
   // The three frames selected and reserved (F8).
@@ -624,7 +633,7 @@ TEST_F(BrelmonteProgramFilesX11, ABatchOntoAFullDiskSaysWhatBecameOfEveryFrameAn
       << Stderr().substr(told);
   EXPECT_TRUE(Files(full).empty()) << "the full disk holds " << Files(full).begin()->first;
   progtest::Close(display_, w);
-  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
 TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesByDateAndNumberWithTheirFiles) {
