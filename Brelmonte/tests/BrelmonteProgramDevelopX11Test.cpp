@@ -68,15 +68,7 @@ using progtest::WaitFor;
 bool White(uint32_t c) { return ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250 && (c & 0xFF) >= 250; }
 bool Dark(uint32_t c) { return ((c >> 16) & 0xFF) < 60 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60; }
 
-// The screen rectangle of a top-level window's client area.
-Box ScreenBoxOf(Display* d, Window w) {
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(d, w, &a)) return Box{};
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-  return Box{x, y, x + a.width, y + a.height};
-}
+using progtest::ScreenBoxOf;
 
 class BrelmonteProgramDevelopX11 : public progtest::ServerSuite {
 protected:

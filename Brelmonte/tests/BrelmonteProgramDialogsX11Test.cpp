@@ -146,12 +146,7 @@ protected:
       if (parent == root || parent == 0) break;
       top = parent;
     }
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(display_, top, &a)) return Box{};
-    int sx = 0, sy = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, top, root, 0, 0, &sx, &sy, &child);
-    return Box{sx, sy, sx + a.width, sy + a.height};
+    return progtest::ScreenBoxOf(display_, top);
   }
   static void ExpectInsideScreen(Window w, const char* what) {
     const Box b = OnScreen(w);

@@ -90,14 +90,7 @@ protected:
     }, std::chrono::seconds(10));
   }
   // The window's own rectangle on the root (its frame left out).
-  static Box OwnRect(Window w) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(display_, w, &a)) return Box{};
-    int sx = 0, sy = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &sx, &sy, &child);
-    return Box{sx, sy, sx + a.width, sy + a.height};
-  }
+  static Box OwnRect(Window w) { return progtest::ScreenBoxOf(display_, w); }
   // The rectangle of the window manager's frame round the window.
   static Box FrameRect(Window w) {
     Window top = w;

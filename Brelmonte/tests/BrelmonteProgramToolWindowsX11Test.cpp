@@ -214,15 +214,7 @@ protected:
     return marked >= 4;
   }
   // A window's rectangle on the screen.
-  static Box OnScreen(Window w) {
-    XWindowAttributes a;
-    int x = 0, y = 0;
-    Window child = 0;
-    if (!XGetWindowAttributes(display_, w, &a) ||
-        !XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child))
-      return Box{};
-    return Box{x, y, x + a.width, y + a.height};
-  }
+  static Box OnScreen(Window w) { return progtest::ScreenBoxOf(display_, w); }
   // Where a tool window lies: inside the screen and clear of the main
   // window's menu bar; empty when so.
   std::string Misplaced(Window tool, Window main) const {

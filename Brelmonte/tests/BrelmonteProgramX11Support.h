@@ -296,6 +296,17 @@ inline void Close(Display* d, Window w) {
   XSync(d, False);
 }
 
+// The screen rectangle of a window's own area (a frame a window manager
+// put round it left out); empty when the window is gone.
+inline Box ScreenBoxOf(Display* d, Window w) {
+  XWindowAttributes a;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    return Box{};
+  return Box{x, y, x + a.width, y + a.height};
+}
+
 inline Pixels Grab(Display* d, Window w) {
   Pixels p;
   XWindowAttributes a;
