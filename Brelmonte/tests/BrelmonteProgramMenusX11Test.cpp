@@ -1195,8 +1195,11 @@ protected:
       std::this_thread::sleep_for(kApart);
       now = LookNow();
       const long long busyNow = progtest::BusyNanoseconds(app_->Pid());
-      const bool quiet = busy >= 0 && busyNow >= 0 &&
-                         busyNow - busy < std::chrono::duration_cast<std::chrono::nanoseconds>(kApart).count() / 4;
+      // A thread that ended between the readings takes its time along (the
+      // sum falls): not taken as quiet, the next round tells.
+      const long long spent = busyNow - busy;
+      const bool quiet = busy >= 0 && busyNow >= 0 && spent >= 0 &&
+                         spent < std::chrono::duration_cast<std::chrono::nanoseconds>(kApart).count() / 4;
       const bool same = quiet && !now.px.empty() && Difference(now, last) < 0.05;
       last = now;
       busy = busyNow;
