@@ -295,8 +295,20 @@ TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
     const Window d = Dialog("選択コマのリネーム");
     if (d == 0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return Run("windowfocus --sync " + Id(d) + " key ctrl+a type --delay 30 '" + name + "'") &&
-           Run("key Return") && Gone("選択コマのリネーム");
+    // The name typed (xdotool maps a key of its own for a character outside
+    // the keyboard's, which a key press can overtake): typed again until
+    // the dialog's edit holds it.
+    const auto holds = [&] {
+      const std::vector<TreeNode> tree = progtest::WindowTree(display_, d);
+      return progtest::FindNode(tree, [&](const TreeNode& n) {
+               return n.visible && n.type.find("Edit") != std::string::npos && n.text == name;
+             }) != nullptr;
+    };
+    bool typed = false;
+    for (int tries = 0; tries < 3 && !typed; ++tries)
+      typed = Run("windowfocus --sync " + Id(d) + " key ctrl+a type --delay 30 '" + name + "'") &&
+              WaitFor(holds, std::chrono::seconds(3));
+    return typed && Run("key Return") && Gone("選択コマのリネーム");
   };
   const std::string sakura = "桜_nikon.CRW";
   ASSERT_TRUE(renameCell(0, "桜_nikon")) << Stderr();
