@@ -35,10 +35,13 @@ const QonGEnvironment& Settings() {
 
 int32_t ColumnsOf(int32_t mode) { return mode == 0 ? 2 : 4; }
 
-// The table's texts are code page 932 bytes (labels) or ASCII (values); the
-// list shows UTF-8. Bytes that do not convert stay as they are.
-std::string Shown(const char* text) {
+// The table's texts are code page 932 bytes (labels, values) or, for the
+// file's name and folder, the bytes on disk; the list shows the program's
+// own text (UTF-8), so a name goes as it stands. Bytes that do not convert
+// stay as they are.
+std::string Shown(const char* text, bool fileSystem = false) {
   if (!text) return {};
+  if (fileSystem) return text;
   std::u16string wide;
   std::string utf8;
   const size_t n = std::char_traits<char>::length(text);
@@ -203,7 +206,7 @@ void CDlgExifInfo::FillTable(bool rebuild, bool force) {
       int32_t kind = 0;
       exif->GetCellText(c, r, &text, &kind);
       const char* s = text.GetString() ? text.GetString() : "";
-      list->SetItemText(r, c, Shown(s).c_str());
+      list->SetItemText(r, c, Shown(s, exif->IsFileSystemText(c, r)).c_str());
       uint8_t k = uint8_t(kind);
       if (!has || (kind == 0 && std::string_view(s) == QonGTiffExifData::kNoValueText)) k = kKindGrey;
       m_rowKinds[size_t(r)] = k;

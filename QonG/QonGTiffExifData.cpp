@@ -361,6 +361,16 @@ int16_t QonGTiffExifData::GetCellText(int32_t column, int32_t row, QonZStringEx2
   return 0;
 }
 
+bool QonGTiffExifData::IsFileSystemText(int32_t column, int32_t row) {
+  const QonZBuffer<uint8_t>* list = GetRowList();
+  if (list == nullptr || row < 0 || row >= list->GetCount() || column < 0 || column >= columns_.GetCount())
+    return false;
+  const int32_t r = *list->At(row);
+  if (r >= kRowCount || *columns_.At(column) != 5) return false;
+  const char* key = ExifRowTable[r].key;
+  return std::strcmp(key, "FileName") == 0 || std::strcmp(key, "FilePath") == 0;
+}
+
 int16_t QonGTiffExifData::UpdateRows() {
   if (GetFileData() == nullptr) return 0;
   QonZStringEx2 scratch;

@@ -65,8 +65,14 @@ public:
   // The stored TIFF type name of the seven keys whose type varies; -1 for
   // any other key or when the tag cannot be read.
   virtual int16_t GetTagTypeName(QonZStringEx2 key, QonZStringEx2* out);
-  // Text and row kind of one cell; -1 outside the table.
+  // Text and row kind of one cell; -1 outside the table. Labels and values
+  // are code page 932 bytes, except the file's name and folder (see
+  // IsFileSystemText).
   virtual int16_t GetCellText(int32_t column, int32_t row, QonZStringEx2* out, int32_t* kind);
+  // Whether a cell holds a file-system text, the bytes of a name as it is on
+  // disk (the information column of the FileName and FilePath rows), not a
+  // code page 932 text; false outside the table.
+  bool IsFileSystemText(int32_t column, int32_t row);
   // The display text of one item; -1 when the item has no value.
   virtual int16_t GetInformationText(QonZStringEx2 key, QonZStringEx2* out);
   // The information text, or that of the key's substitute when the

@@ -1,5 +1,7 @@
 // brelmonte [FILES or FOLDER]: the desktop program. Opens the X display,
 // runs the application object and ends with its exit code.
+#include <unistd.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +37,24 @@ void AskToEnd(int) {
   g_uiQueue->Post(m);
 }
 
+// The display is gone (its server ended: a logout): nothing can be shown or
+// asked any more, so the program ends as far as its menu's exit can
+// without one. Its work files (the tile store's swap files and locks, the
+// instance's lock and socket) go; the parameter files it wrote stay as they
+// are. It ends at once, without the static destructors, which would
+// destroy what the thumbnail workers and the stop watch still use: by the
+// stop signal when one came (the watch may have asked for the end
+// already), else with 1.
+void OnDisplayLost() {
+  static const char kText[] = "brelmonte: the connection to the X display was lost\n";
+  if (::write(STDERR_FILENO, kText, sizeof kText - 1) < 0) {
+    // Nowhere left to say it.
+  }
+  plat::UnlinkWorkFiles();
+  if (const int signal = plat::StopSignalWatch::Received()) plat::EndBySignal(signal);
+  ::_exit(1);
+}
+
 // Every message also goes to standard error; with BRELMONTE_MESSAGES=stderr
 // (runs without a user at the screen) no box is shown and the default
 // answer is taken.
@@ -65,6 +85,7 @@ int main(int argc, char** argv) {
   plat::SetMessageBoxRequestHandler(&ShowMessage);
   std::vector<std::string> args(argv, argv + argc);
 #if QON_HAVE_X11_BACKEND
+  plat::X11Backend::SetDisplayLostHandler(&OnDisplayLost);
   std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(nullptr);
   if (!backend) {
     std::fprintf(stderr, "brelmonte: cannot open the X display (is DISPLAY set?)\n");

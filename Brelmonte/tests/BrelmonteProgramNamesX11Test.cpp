@@ -3,7 +3,7 @@
 // named IMG00001.CRW ... IMG00003.CRW, a fourth cut short (an error cell),
 // a child folder with one more raw and a grandchild with another, in a home
 // without pictures or documents folder; driven by XTest (xdotool), its
-// pixels read back from the server.
+// pixels read back from the server. The folder has a non-ASCII name.
 // - The three captions are drawn at one size, each its own text; the status
 //   bar's busy picture goes when the frames are made.
 // - A frame renamed from its context menu shows its new name: renamed to the
@@ -19,6 +19,9 @@
 //   folder starts no rename, a slow second click does.
 // - The folder dialog's "１段下の子フォルダまで参照" opens the frames of the
 //   folder and of its children, not of its grandchildren.
+// - The child's frame renamed to a non-ASCII name and opened in the
+//   preview: the Exif window's file name and folder rows are the names on
+//   disk.
 // On a 1600 x 1000 screen, an 800 x 600 one and under a window manager
 // (openbox), the window's sizes those the screen gives it.
 // Skipped, saying so, without Xvfb, xdotool, openbox (that screen only) or
@@ -185,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(, BrelmonteProgramNamesX11, ::testing::ValuesIn(progtes
 }  // namespace
 
 TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHomeAndSearchTheChosenDepth) {
-  const std::string shots = home.Folder("shots");
+  // A folder of a non-ASCII name, as a Japanese user names them.
+  const std::string shots = home.Folder("写真/二〇二六年");
   for (const char* n : {"IMG00001.CRW", "IMG00002.CRW", "IMG00003.CRW"}) fs::create_hard_link(raw, shots + n);
   {
     std::ifstream in(raw, std::ios::binary);
@@ -193,9 +197,14 @@ TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
     in.read(head.data(), std::streamsize(head.size()));
     std::ofstream(shots + "IMG00004.CRW", std::ios::binary).write(head.data(), std::streamsize(head.size()));
   }
-  fs::create_hard_link(raw, home.Folder("shots/child") + "IMG00005.CRW");
-  fs::create_hard_link(raw, home.Folder("shots/child/grand") + "IMG00006.CRW");
+  fs::create_hard_link(raw, home.Folder("写真/二〇二六年/child") + "IMG00005.CRW");
+  fs::create_hard_link(raw, home.Folder("写真/二〇二六年/child/grand") + "IMG00006.CRW");
   const auto exists = [&](const std::string& name) { return fs::exists(shots + name); };
+  const auto listing = [](const std::string& folder) {
+    std::string names;
+    for (const auto& e : fs::directory_iterator(folder)) names += e.path().filename().string() + " ";
+    return names;
+  };
 
   Started app({QON_BRELMONTE_PROGRAM, shots}, env, errPath);
   ASSERT_TRUE(app.Running());
@@ -278,18 +287,33 @@ TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   }, std::chrono::seconds(20))) << "the busy picture stays after the work";
 
   // Single renames from the context menu (its last but one entry): the
-  // first frame to "x", then the second to the name the first had.
+  // first frame to a non-ASCII name, then the second to the name the first
+  // had.
   const auto renameCell = [&](int k, const std::string& name) {
     if (!ClickCell(w, k) || !ClickCell(w, k, 3)) return false;
     if (!Run("key --delay 80 Up Up Return")) return false;
     const Window d = Dialog("選択コマのリネーム");
     if (d == 0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return Run("windowfocus --sync " + Id(d) + " key ctrl+a type --delay 30 '" + name + "'") &&
-           Run("key Return") && Gone("選択コマのリネーム");
+    // The name typed (xdotool maps a key of its own for a character outside
+    // the keyboard's, which a key press can overtake): typed again until
+    // the dialog's edit holds it.
+    const auto holds = [&] {
+      const std::vector<TreeNode> tree = progtest::WindowTree(display_, d);
+      return progtest::FindNode(tree, [&](const TreeNode& n) {
+               return n.visible && n.type.find("Edit") != std::string::npos && n.text == name;
+             }) != nullptr;
+    };
+    bool typed = false;
+    for (int tries = 0; tries < 3 && !typed; ++tries)
+      typed = Run("windowfocus --sync " + Id(d) + " key ctrl+a type --delay 30 '" + name + "'") &&
+              WaitFor(holds, std::chrono::seconds(3));
+    return typed && Run("key Return") && Gone("選択コマのリネーム");
   };
-  ASSERT_TRUE(renameCell(0, "x")) << Stderr();
-  ASSERT_TRUE(WaitFor([&] { return exists("x.CRW") && !exists("IMG00001.CRW"); }, std::chrono::seconds(10)));
+  const std::string sakura = "桜_nikon.CRW";
+  ASSERT_TRUE(renameCell(0, "桜_nikon")) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return exists(sakura) && !exists("IMG00001.CRW"); }, std::chrono::seconds(10)))
+      << listing(shots);
   ASSERT_TRUE(renameCell(1, "IMG00001")) << Stderr();
   ASSERT_TRUE(WaitFor([&] { return exists("IMG00001.CRW") && !exists("IMG00002.CRW"); }, std::chrono::seconds(10)));
   const std::vector<Caption> renamed =
@@ -305,7 +329,7 @@ TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   ASSERT_TRUE(ClickCell(w, 0));
   ASSERT_TRUE(ClickCell(w, 1, 1, true));
   ASSERT_TRUE(ClickCell(w, 2, 1, true));
-  EXPECT_TRUE(WaitFor([&] { return InfoBoxName(w) == "x.CRW"; }, std::chrono::seconds(10))) << InfoBoxName(w);
+  EXPECT_TRUE(WaitFor([&] { return InfoBoxName(w) == sakura; }, std::chrono::seconds(10))) << InfoBoxName(w);
   ASSERT_TRUE(ClickCell(w, 0, 3));
   ASSERT_TRUE(Run("key --delay 80 Up Return"));
   const Window batch = Dialog("複数ファイルの一括リネーム");
@@ -314,13 +338,9 @@ TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(display_, batch, &a));
   ASSERT_TRUE(ClickAt(batch, 244 * a.width / 330, 249 * a.height / 262));  // OK
-  ASSERT_TRUE(WaitFor([&] { return exists("IMG00002.CRW") && exists("IMG00003.CRW") && !exists("x.CRW"); },
+  ASSERT_TRUE(WaitFor([&] { return exists("IMG00002.CRW") && exists("IMG00003.CRW") && !exists(sakura); },
                       std::chrono::seconds(15)))
-      << [&] {
-           std::string listing;
-           for (const auto& e : fs::directory_iterator(shots)) listing += e.path().filename().string() + " ";
-           return listing;
-         }() << "\n" << Stderr();
+      << listing(shots) << "\n" << Stderr();
   const std::multiset<Caption> wanted(start.begin(), start.end());
   const std::vector<Caption> back = SettledCaptions(
       w, 3, [&](const std::vector<Caption>& c) { return std::multiset<Caption>(c.begin(), c.end()) == wanted; });
@@ -329,7 +349,7 @@ TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   std::string boxed;
   EXPECT_TRUE(WaitFor([&] {
     boxed = InfoBoxName(w);
-    return boxed != "x.CRW" && boxed.rfind("IMG0000", 0) == 0 && exists(boxed);
+    return boxed != sakura && boxed.rfind("IMG0000", 0) == 0 && exists(boxed);
   }, std::chrono::seconds(10))) << "the file information box shows " << boxed;
   // The error cell, drawn again with the list, is as it was.
   EXPECT_TRUE(PixelsOf(progtest::Grab(display_, w), errorCell) == errorBefore)
@@ -415,6 +435,38 @@ TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   ASSERT_TRUE(ClickAt(open, Middle(ok->rect).left, Middle(ok->rect).top));
   EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "/2"); }, std::chrono::seconds(20)))
       << progtest::Title(server_->Display(), w) << "\n" << Stderr();
+
+  // The child's frame renamed to a non-ASCII name too and opened in the
+  // preview (a double click on its cell): the Exif window (its menu item
+  // clicked) names it and its folder as they are on disk.
+  const std::string child = shots + "child/";
+  int good = -1;
+  for (int k = 0; k < 2 && good < 0; ++k) {
+    ASSERT_TRUE(ClickCell(w, k));
+    if (WaitFor([&] { return InfoBoxName(w) == "IMG00005.CRW"; }, std::chrono::seconds(3))) good = k;
+  }
+  ASSERT_GE(good, 0) << "no cell of the child's frame";
+  ASSERT_TRUE(renameCell(good, "桜_nikon")) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(child + sakura); }, std::chrono::seconds(10))) << listing(child);
+  const Box cell = progtest::CellOf(area, 25, good);
+  ASSERT_TRUE(Run("mousemove --window " + Id(w) + " " + std::to_string((cell.left + cell.right) / 2) + " " +
+                  std::to_string(cell.top + cell.Height() * 450 / 1111) + " click --repeat 2 --delay 80 1"));
+  EXPECT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                      std::chrono::seconds(20)))
+      << "the frame did not open in the preview: " << progtest::Title(server_->Display(), w);
+  ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar_, 32949)) << "no Exif item to click";
+  const Window exif = Dialog("Exif 情報");
+  ASSERT_NE(exif, 0u) << Stderr();
+  std::string onDisk;
+  for (const auto& e : fs::directory_iterator(child))
+    if (e.path().extension() == ".CRW") onDisk = e.path().filename().string();
+  EXPECT_EQ(onDisk, sakura) << listing(child);
+  std::string name, folder;
+  EXPECT_TRUE(WaitFor([&] {
+    name = progtest::ExifRow(display_, exif, "ファイル名");
+    folder = progtest::ExifRow(display_, exif, "フォルダ");
+    return name == onDisk && folder + "/" == child;
+  }, std::chrono::seconds(10))) << "the Exif window shows \"" << name << "\" in \"" << folder << "\"";
 
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();

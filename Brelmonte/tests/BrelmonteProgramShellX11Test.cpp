@@ -28,7 +28,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,7 +145,36 @@ protected:
     std::ofstream(registry) << "SoftWare\\\\QON\\\\MORVELIN Vantor 1.0\tDIRECTORY\t" << install << "/\n";
     return install;
   }
+  // The program's own files in its work folder (the tile store's set) and
+  // its instance folder (lock and socket), sorted.
+  std::vector<std::string> WorkFiles() {
+    const std::string work = home.Folder("tmp") + "qon-" + std::to_string(::geteuid()),
+                      instance = home.Folder("run") + "brelmonte";
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const std::string& folder : {work, instance})
+      for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("DefaultTCCBSection", 0) == 0 || folder == instance) files.push_back(name);
+      }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  // Rounds of the program on four raws, its display's server ended
+  // together with a SIGTERM to it (in either order, a few gaps apart) while
+  // busy threads load the machine, then rounds with the display gone alone
+  // (see the tests below).
+  void EndDisplayAndSignalTogether(int togetherRounds, int aloneRounds);
   std::string X() const { return "DISPLAY='" + server_->Display() + "' xdotool "; }
+  // The program's main window once its title ends with the frame count
+  // ("   1/2"); 0 when it does not come in time.
+  Window MainWindowShowing(const std::string& count) const {
+    Window w = 0;
+    if (!WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) return 0;
+    return WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, count); }, std::chrono::seconds(20))
+               ? w
+               : 0;
+  }
   std::string Stderr() const { return apptest::ReadFile(errPath); }
   Window FindMainWindow() const { return progtest::FindMainWindow(display_); }
   // Keys sent to the main window once it has the focus.
@@ -436,10 +467,8 @@ TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNam
   env.push_back("BRELMONTE_MESSAGES=stderr");
   Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
   ASSERT_TRUE(app.Running());
-  Window w = 0;
-  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
-  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/2"); },
-                      std::chrono::seconds(20)));
+  const Window w = MainWindowShowing("   1/2");
+  ASSERT_NE(w, 0u) << Stderr();
   // The save dialog of develop and save opens without a word on standard
   // error, and Escape closes it.
   const std::string quiet = Stderr();
@@ -523,10 +552,8 @@ TEST_F(BrelmonteProgramShellX11, TheFolderPickerStartsAtTheOpenFolderAndIsTitled
   env.push_back("BRELMONTE_MESSAGES=stderr");
   Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
   ASSERT_TRUE(app.Running());
-  Window w = 0;
-  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
-  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/2"); },
-                      std::chrono::seconds(20)));
+  const Window w = MainWindowShowing("   1/2");
+  ASSERT_NE(w, 0u) << Stderr();
   const auto shown = [&](const std::string& title) {
     return !Capture(X() + "search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
   };
@@ -593,10 +620,8 @@ TEST_F(BrelmonteProgramShellX11, TheMonitorProfileFileGoesWithTheNextOneAndWhenT
     env.push_back("BRELMONTE_MESSAGES=stderr");
     Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
     ASSERT_TRUE(app.Running());
-    Window w = 0;
-    ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
-    ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/1"); },
-                        std::chrono::seconds(20)));
+    const Window w = MainWindowShowing("   1/1");
+    ASSERT_NE(w, 0u) << Stderr();
     const auto shown = [&] {
       return !Capture(X() + "search --onlyvisible --name '^表示設定$' 2>/dev/null").empty();
     };
@@ -643,20 +668,7 @@ TEST_F(BrelmonteProgramShellX11, AStopSignalEndsTheProgramAsItsMenuDoesLeavingNo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
-    const std::string work = home.Folder("tmp") + "qon-" + std::to_string(::geteuid()),
-                      instance = home.Folder("run") + "brelmonte";
-    // The program's own files in its work folder and its instance folder.
-    const auto own = [&] {
-      std::vector<std::string> files;
-      std::error_code ec;
-      for (const std::string& folder : {work, instance})
-        for (const auto& e : fs::directory_iterator(folder, ec)) {
-          const std::string name = e.path().filename().string();
-          if (name.rfind("DefaultTCCBSection", 0) == 0 || folder == instance) files.push_back(name);
-        }
-      std::sort(files.begin(), files.end());
-      return files;
-    };
+    const auto own = [&] { return WorkFiles(); };
     const std::string folder = home.Folder("raws");
     // Two frames for a batch (the list, not the preview, is shown).
     const int frames = c.state == kBatch ? 2 : 1;
@@ -666,10 +678,8 @@ TEST_F(BrelmonteProgramShellX11, AStopSignalEndsTheProgramAsItsMenuDoesLeavingNo
     env.push_back("BRELMONTE_MESSAGES=stderr");
     Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
     ASSERT_TRUE(app.Running());
-    Window w = 0;
-    ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
-    ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/" + std::to_string(frames)); },
-                        std::chrono::seconds(20)));
+    const Window w = MainWindowShowing("   1/" + std::to_string(frames));
+    ASSERT_NE(w, 0u) << Stderr();
     const std::vector<std::string> running = own();
     EXPECT_NE(std::find(running.begin(), running.end(), "DefaultTCCBSection0000.vm0"), running.end());
     EXPECT_NE(std::find(running.begin(), running.end(), "DefaultTCCBSection0000.lck"), running.end());
@@ -713,6 +723,91 @@ TEST_F(BrelmonteProgramShellX11, AStopSignalEndsTheProgramAsItsMenuDoesLeavingNo
     }
     TearDown();
   }
+}
+
+void BrelmonteProgramShellX11::EndDisplayAndSignalTogether(int togetherRounds, int aloneRounds) {
+  const std::string folder = home.Folder("raws");
+  for (int k = 1; k <= 4; ++k)
+    fs::copy_file(QON_RESOURCES_DIR "/sample/canon_powershot_g2_CRW_0304.CRW",
+                  folder + "IMG_000" + std::to_string(k) + ".CRW", fs::copy_options::overwrite_existing);
+  // Gaps between the two ends (microseconds; the second of them waits).
+  static constexpr int kGaps[] = {0, 300, 3000, 30000};
+  int bySignal = 0;  // of the rounds together
+  for (int round = 0; round < togetherRounds + aloneRounds; ++round) {
+    const bool alone = round >= togetherRounds, serverFirst = round % 2 == 0;
+    const int gap = kGaps[(round / 2) % 4];
+    SCOPED_TRACE("round " + std::to_string(round) +
+                 (alone ? ": the display gone alone"
+                        : std::string(serverFirst ? ": the server ended first" : ": the signal first") + ", " +
+                              std::to_string(gap) + " us apart"));
+    if (!StartServer(800, 600)) GTEST_SKIP() << missing;
+    fs::remove(errPath);
+    env.push_back("BRELMONTE_MESSAGES=stderr");
+    Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    const Window w = MainWindowShowing("   1/4");
+    ASSERT_NE(w, 0u) << Stderr();
+    ASSERT_FALSE(WorkFiles().empty());
+    // The thumbnails are being made meanwhile; the end comes at a varying
+    // point of that work. The test's own connection goes first (Xlib would
+    // end the test too).
+    std::this_thread::sleep_for(std::chrono::milliseconds(40 * (round % 5)));
+    XCloseDisplay(display_);
+    display_ = nullptr;
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> loads;
+    for (int t = 0; t < 4; ++t)
+      loads.emplace_back([&busy] {
+        volatile uint64_t spin = 0;
+        while (busy.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+    const pid_t server = server_->Pid();
+    const auto pause = [gap] {
+      if (gap > 0) std::this_thread::sleep_for(std::chrono::microseconds(gap));
+    };
+    if (alone) {
+      ::kill(server, SIGTERM);
+    } else if (serverFirst) {
+      ::kill(server, SIGTERM), pause(), ::kill(app.Pid(), SIGTERM);
+    } else {
+      ::kill(app.Pid(), SIGTERM), pause(), ::kill(server, SIGTERM);
+    }
+    const int code = app.Wait(std::chrono::seconds(20));
+    busy.store(false);
+    for (std::thread& t : loads) t.join();
+    const std::string said = Stderr();
+    if (alone) {
+      EXPECT_EQ(code, 1) << said;
+      EXPECT_NE(said.find("brelmonte: the connection to the X display was lost"), std::string::npos) << said;
+    } else {
+      EXPECT_TRUE(code == 128 + SIGTERM || code == 1) << "ended with " << code << "\n" << said;
+      if (code == 128 + SIGTERM) ++bySignal;
+    }
+    for (const char* fault : {"terminate called", "Sanitizer", "runtime error", "XIO:"})
+      EXPECT_EQ(said.find(fault), std::string::npos) << said;
+    const std::vector<std::string> left = WorkFiles();
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << (left.empty() ? "" : left[0]);
+    TearDown();
+    if (HasFailure()) return;
+  }
+  std::printf("[ figure ] %d rounds together: %d ended by the signal, the others with 1\n", togetherRounds,
+              bySignal);
+}
+
+// The display gone together with a stop signal (a logout: the X server
+// ends and the session's processes get SIGTERM), whichever comes first,
+// while the thumbnails are made and busy threads load the machine: the
+// program ends by the signal or, the display's loss first, with 1, never
+// by an abort, and leaves no work file (swap, lock, socket). The display
+// gone alone the same, ending with 1.
+TEST_F(BrelmonteProgramShellX11, TheDisplayGoneWithAStopSignalOrAloneEndsWithoutAnAbortLeavingNoWorkFile) {
+  EndDisplayAndSignalTogether(8, 2);
+}
+
+// The same over many rounds (a stress run, not in the suite: run it with
+// --gtest_also_run_disabled_tests).
+TEST_F(BrelmonteProgramShellX11, DISABLED_TheDisplayGoneWithAStopSignalOverManyRounds) {
+  EndDisplayAndSignalTogether(64, 8);
 }
 
 TEST_F(BrelmonteProgramShellX11, NamesGivenInAShellAreTakenWhereItStandsAndWhatCannotOpenIsNamed) {

@@ -269,20 +269,7 @@ protected:
     }
     return p;
   }
-  // The text of the Exif window's フォルダ row in its value column (the
-  // row's last cell); "" when the row or the cell is not shown.
-  static std::string FolderRow(Window exif) {
-    const std::vector<TreeNode> tree = progtest::WindowTree(display_, exif);
-    const TreeNode* label = FindNode(tree, [](const TreeNode& n) {
-      return n.type == "ListItem" && n.text.find_first_not_of(' ') != std::string::npos &&
-             n.text.substr(n.text.find_first_not_of(' ')) == "フォルダ";
-    });
-    if (label == nullptr) return "";
-    const TreeNode* value = nullptr;
-    for (const TreeNode& n : tree)
-      if (n.type == "ListSubItem" && n.id == label->id) value = &n;
-    return value != nullptr ? value->text : "";
-  }
+  static std::string FolderRow(Window exif) { return progtest::ExifRow(display_, exif, "フォルダ"); }
 
   apptest::Scratch home;
   std::vector<std::string> env;

@@ -502,6 +502,22 @@ inline const TreeNode* FindNode(const std::vector<TreeNode>& tree, const std::fu
   return nullptr;
 }
 
+// The text of a row of the Exif window (exif) in its value column (the
+// row's last cell), the row found by its label ("フォルダ", "ファイル名");
+// "" when the row or the cell is not shown.
+inline std::string ExifRow(Display* d, Window exif, const std::string& label) {
+  const std::vector<TreeNode> tree = WindowTree(d, exif);
+  const TreeNode* row = FindNode(tree, [&](const TreeNode& n) {
+    return n.type == "ListItem" && n.text.find_first_not_of(' ') != std::string::npos &&
+           n.text.substr(n.text.find_first_not_of(' ')) == label;
+  });
+  if (row == nullptr) return "";
+  const TreeNode* value = nullptr;
+  for (const TreeNode& n : tree)
+    if (n.type == "ListSubItem" && n.id == row->id) value = &n;
+  return value != nullptr ? value->text : "";
+}
+
 // The exposure shown by the develop panel (the edit of its exposure
 // slider) and by the main dialog's own exposure box (1051), with whether
 // that box is in use, from the main window's tree; "" where absent.

@@ -84,8 +84,10 @@ protected:
     if (!SuiteFrame().empty()) fs::remove_all(fs::path(SuiteFrame()).parent_path());
   }
   // A copy of the suite's frame (time stamp kept) in the test's folder.
-  bool MakeFrame() {
-    const std::string f = dir + "/frame.jpg";
+  bool MakeFrame(const std::string& name = "frame.jpg") {
+    const std::string f = dir + "/" + name;
+    std::error_code ec;
+    fs::create_directories(fs::path(f).parent_path(), ec);
     if (SuiteFrame().empty() || !Shell("cp -p '" + SuiteFrame() + "' '" + f + "'")) return false;
     QonYPathSpecA path;
     if (path.SetPath(f.c_str()) != 0) return false;
@@ -175,6 +177,28 @@ TEST_F(CDlgExifInfo, WithoutDataEveryRowIsGreyAndSeparatorsAreGrey) {
   // The labels with the row colours (the values hold the test's folder).
   const int32_t labels = List().ClientToScreen({List().GetColumnWidth(0), 0}).x - dlg->GetWindowRect().left;
   EXPECT_EQ(plat_test::CompareWithGolden("CDlgExifInfo_frame", *LeftPart(*dlg->Compose(), labels)), "");
+}
+
+// The file's name and folder are shown as they are on disk, in both views,
+// beside labels given as code page 932 (a name read as code page 932
+// would garble: "桜" as "譁ｪ").
+TEST_F(CDlgExifInfo, TheNameAndFolderRowsShowTheNamesOnDisk) {
+  Open();
+  if (!MakeFrame("写真/二〇二六年/桜_nikon.jpg")) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
+  dlg->SetFileData(record.get());
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode == 0 ? "simple view" : "detailed view");
+    dlg->SelectMode(mode);
+    const int32_t last = List().ColumnCount() - 1;
+    std::string name, folder;
+    for (int32_t r = 0; r < List().GetItemCount(); ++r) {
+      const std::string label = List().GetItemText(r, 0);
+      if (label == "    ファイル名") name = List().GetItemText(r, last);
+      if (label == "    フォルダ") folder = List().GetItemText(r, last);
+    }
+    EXPECT_EQ(name, "桜_nikon.jpg");
+    EXPECT_EQ(folder, dir + "/写真/二〇二六年");
+  }
 }
 
 TEST_F(CDlgExifInfo, TheSameRecordIsNotRefilledUnlessForced) {

@@ -20,6 +20,7 @@
 #include "platform/FaultSeam.h"
 #include "platform/Shell.h"
 #include "platform/ShellItemList.h"
+#include "platform/tests/UserFolders.h"
 
 namespace {
 
@@ -269,13 +270,12 @@ TEST_F(QonNShellOps, DesktopAndComputerChildren) {
   EXPECT_EQ(computer[3].driveKind, kQonNDriveRemote);
 
   // The special folders of this user: home, and the desktop the user-dirs
-  // file names.
-  const char* savedHome = std::getenv("HOME");
-  const std::string saved = savedHome ? savedHome : "";
-  ::setenv("HOME", home.c_str(), 1);
-  EXPECT_EQ(GetSpecialFolderPath(kQonYFolderProfile), home);
-  EXPECT_EQ(GetSpecialFolderPath(kQonYFolderDesktopDirectory), desk);
-  if (savedHome) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+  // file names (the session's XDG folders set aside).
+  {
+    plat_test::UserFoldersScope user(home);
+    EXPECT_EQ(GetSpecialFolderPath(kQonYFolderProfile), home);
+    EXPECT_EQ(GetSpecialFolderPath(kQonYFolderDesktopDirectory), desk);
+  }
 
   // Virtual items: a form no path list has.
   const List desktopId(MakeVirtualItemIDList(kQonNVirtualDesktop)), computerId(MakeVirtualItemIDList(kQonNVirtualComputer));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/UserFolders.h"
 #include "platform/FileOperations.h"
 #include "platform/Shell.h"
 #include "platform/SpecialFolders.h"
@@ -170,9 +171,9 @@ TEST(ShellFolder, ListsInNameOrderWithFiltersAndLinks) {
 TEST(SpecialFolders, EnvironmentUserDirsAndDefaults) {
   TempFolder t;
   ASSERT_TRUE(t.Ok());
-  EnvScope home("HOME", t.Path());
-  EnvScope config("XDG_CONFIG_HOME", t.File("cfg"));
-  EnvScope data("XDG_DATA_HOME", "relative/ignored");
+  plat_test::UserFoldersScope user(t.Path());
+  user.Set("XDG_CONFIG_HOME", t.File("cfg").c_str());
+  user.Set("XDG_DATA_HOME", "relative/ignored");
   ::mkdir(t.File("cfg").c_str(), 0700);
   Write(t.File("cfg/user-dirs.dirs"), "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
   EXPECT_EQ(plat::SpecialFolderPath(plat::SpecialFolder::Pictures), t.File("Bilder"));

@@ -60,6 +60,12 @@ int OnXError(Display*, XErrorEvent* e) {
   return 0;
 }
 
+std::atomic<X11Backend::DisplayLostHandler> g_displayLost{nullptr};
+int OnXIOError(Display*) {
+  if (const X11Backend::DisplayLostHandler handler = g_displayLost.load()) handler();
+  ::_exit(1);
+}
+
 // The cursor may change on any thread; the UI thread applies it.
 std::atomic<bool> g_cursorChanged{false};
 std::atomic<int> g_cursorWakeFd{-1};
@@ -843,6 +849,11 @@ private:
 }  // namespace
 
 X11Backend::X11Backend() : impl_(std::make_unique<Impl>()) {}
+
+void X11Backend::SetDisplayLostHandler(DisplayLostHandler handler) {
+  g_displayLost.store(handler);
+  XSetIOErrorHandler(handler ? OnXIOError : nullptr);
+}
 
 std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
   // Xlib's text functions follow LC_CTYPE: UTF-8 unless the user's is.

@@ -63,6 +63,15 @@ public:
   static std::unique_ptr<X11Backend> Open(const char* displayName);
   ~X11Backend() override;
   X11Backend(const X11Backend&) = delete;
+
+  // What the process does when its connection to a display breaks (the
+  // server ended, a logout): Xlib's own answer calls exit(), which runs
+  // the static destructors while other threads still use what they
+  // destroy. The handler runs on the thread whose Xlib call found the
+  // break and must not return; should it, the process ends by _exit(1).
+  // Null gives Xlib's own answer back. For every display of the process.
+  using DisplayLostHandler = void (*)();
+  static void SetDisplayLostHandler(DisplayLostHandler handler);
   X11Backend& operator=(const X11Backend&) = delete;
 
   // Becomes the process's back end and the calling thread's queue waiter,

@@ -20,6 +20,7 @@
 #include "ui/x11/tests/PeerProcess.h"
 #include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
+#include "platform/tests/UserFolders.h"
 // Xlib last.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -150,18 +151,16 @@ TEST_F(InputMethodX11, UimAnthyComposesNihonIntoJapaneseWithThePreeditDrawnFirst
   // uim-xim comes after our window: the instantiate callback finds it.
   char home[] = "/tmp/qon-uim-XXXXXX";
   ASSERT_TRUE(::mkdtemp(home));
-  const char* oldHome = std::getenv("HOME");
-  std::string savedHome = oldHome ? oldHome : "";
-  struct Restore {
-    std::string saved, dir;
-    ~Restore() {
-      if (saved.empty()) ::unsetenv("HOME");
-      else ::setenv("HOME", saved.c_str(), 1);
+  struct Remove {
+    std::string dir;
+    ~Remove() {
       std::error_code ec;
       std::filesystem::remove_all(dir, ec);
     }
-  } restore{savedHome, home};
-  ::setenv("HOME", home, 1);
+  } remove{home};
+  // uim keeps its settings below the home or the XDG folders: both the
+  // test's.
+  plat_test::UserFoldersScope user(home);
   ::setenv("DISPLAY", server_->Display().c_str(), 1);
   PeerProcess uim;
   ASSERT_TRUE(uim.Start({"uim-xim", "--engine=anthy-utf8"}));

@@ -4,6 +4,8 @@
 #include "ui/x11/X11Backend.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -575,4 +577,41 @@ TEST_F(X11Backend, WindowTreeRequestIsAnsweredInAPropertyWithEachWindowsPlaceAnd
   ASSERT_NE(sub, std::string::npos);
   EXPECT_EQ(text.substr(text.find("\\n", sub) - std::strlen("\\t/home/shots"), std::strlen("\\t/home/shots")),
             "\\t/home/shots");
+}
+
+namespace {
+
+// What a program set for the loss of its display: a line on standard error
+// and an end with 3.
+void SayLostAndEnd() {
+  std::fputs("display lost\n", stderr);
+  ::_exit(3);
+}
+void ReturnAtOnce() {}
+
+// In a child of the test: a display opened on a private server, the
+// handler set, the server ended; the next round trips find the break.
+void LoseTheDisplay(plat::X11Backend::DisplayLostHandler handler) {
+  plat_test::XvfbServer server(64, 48);
+  if (server.Display().empty()) ::_exit(0);
+  std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(server.Display().c_str());
+  if (!backend) ::_exit(0);
+  plat::X11Backend::SetDisplayLostHandler(handler);
+  ::kill(server.Pid(), SIGKILL);
+  for (int i = 0; i < 1000; ++i) {
+    backend->Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::_exit(0);
+}
+
+}  // namespace
+
+// A display lost (its server ended) runs the program's handler on the
+// thread that found the break, not Xlib's exit(); a handler that returns
+// ends the process by _exit(1) (Xlib's "XIO" line unsaid).
+TEST(X11DisplayLost, TheHandlerRunsAndAReturningOneEndsTheProcessWithOne) {
+  if (plat_test::FindOnPath("Xvfb").empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+  EXPECT_EXIT(LoseTheDisplay(&SayLostAndEnd), ::testing::ExitedWithCode(3), "display lost");
+  EXPECT_EXIT(LoseTheDisplay(&ReturnAtOnce), ::testing::ExitedWithCode(1), "^$");
 }

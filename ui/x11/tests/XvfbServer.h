@@ -152,6 +152,8 @@ public:
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
   const std::string& Display() const { return display_; }
+  // The server's process (-1: none), for a test that ends it itself.
+  pid_t Pid() const { return pid_; }
 
 private:
   pid_t pid_ = -1;
