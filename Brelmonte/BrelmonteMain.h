@@ -559,6 +559,11 @@ public:
   // write that succeeds there, or closing the list, makes the next failure
   // told again.
   void ShowParamWriteFailure(BrelmonteFileData* record);
+  // At the end of a run of edits (the window's drag-end timer): when the
+  // current frame's folder takes no parameter file, edits of it that would
+  // be lost are told now (ShowParamWriteFailure), not only when the frame
+  // is left. Nothing is written.
+  void TellUnkeptEdits();
   // Fills in the record's folder-writable value (when "SaveDafulatMvd" is
   // set and it is still -1) and sets its no-write flag by it.
   void DecideNoWrite(BrelmonteFileData* record);
@@ -1076,6 +1081,9 @@ protected:
   std::vector<int32_t> keptRecords_;
   // Folders whose failed parameter write was told (ShowParamWriteFailure).
   std::set<std::string> paramWriteTold_;
+  // The no-write flag set because "SaveDafulatMvd" is on and the record's
+  // folder was found not writable.
+  bool HeldBackByFolder(const BrelmonteFileData& record) const;
 
   // Display layouts and frame cells
   std::vector<std::unique_ptr<QonGLayer>> cellLayers_;

@@ -472,12 +472,21 @@ QonGDevelopParam* BrelmonteMain::GetDevelopParam(BrelmonteFileData* record) {
   return record ? record->GetDevelopParam() : nullptr;
 }
 
+bool BrelmonteMain::HeldBackByFolder(const BrelmonteFileData& record) const {
+  return record.NoWrite && settings_.SaveDafulatMvd && record.folderWritable == 0;
+}
+
+void BrelmonteMain::TellUnkeptEdits() {
+  BrelmonteFileData* r = GetCurrentFileData();
+  if (r != nullptr && HeldBackByFolder(*r) && WriteDevelopParam(r) < 0) ShowParamWriteFailure(r);
+}
+
 int16_t BrelmonteMain::WriteDevelopParam(BrelmonteFileData* record) {
   Trace t("BrelmonteMain::WriteDevelopParam", __LINE__);
   if (record == nullptr) return 0;
   // Held back by its folder: the edits stay with the record for the run,
   // and a loss of them is a failure to tell.
-  if (record->NoWrite && settings_.SaveDafulatMvd && record->folderWritable == 0) {
+  if (HeldBackByFolder(*record)) {
     if (!record->HasUnsavedEdits()) return 1;
     record->ParamWriteError = record->folderWriteError != 0 ? record->folderWriteError : EACCES;
     return QON_FILE_ERR_CREATE;

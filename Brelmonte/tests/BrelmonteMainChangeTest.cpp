@@ -96,11 +96,20 @@ TEST_F(BrelmonteMainChange, FailedParameterWritesAreToldOncePerFolderWithTheReas
     r->NoWrite = 1, r->folderWritable = 0, r->folderWriteError = EROFS;
     EXPECT_EQ(m.WriteDevelopParam(0), 1);  // nothing of the user's to lose
     m.ChangeSelectedItem(0, 0, true);
+    m.TellUnkeptEdits();
     EXPECT_TRUE(m.messageBoxes.empty());
-    for (const double bias : {0.1, 0.2, 0.3}) {
+    // A run of real-time steps, told at its end; final changes after it
+    // tell nothing more.
+    for (const double bias : {0.1, 0.2}) {
       m.PanelWithBias(bias);
-      m.ChangeDevelopParam();
+      m.ChangeDevelopParamRealTime(false);
     }
+    EXPECT_TRUE(m.messageBoxes.empty());
+    m.TellUnkeptEdits();
+    ASSERT_EQ(m.messageBoxes.size(), 1u);
+    m.PanelWithBias(0.3);
+    m.ChangeDevelopParam();
+    m.TellUnkeptEdits();
     ASSERT_EQ(m.messageBoxes.size(), 1u);
     EXPECT_EQ(m.messageBoxes[0].rfind(kFailed + dir + "\n保存先は読み取り専用です。\n", 0), 0u) << m.messageBoxes[0];
     m.SetMark(0, 1);

@@ -515,10 +515,9 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
 // tmpfs of 80 MB, in the program's own mount namespace. The low-space
 // warning names the work folder's mount point. A frame's NR raised three
 // steps by its field's arrow: one message, naming the folder and why; a
-// further edit and leaving the frame say nothing more. Saves into a
-// writable folder develop the edits: the NR 3 JPEG differs from the NR 0
-// one (djpeg decodes both, ImageMagick compares them). The raws' folder is
-// as it was.
+// further edit says nothing more. Saves into a writable folder develop the
+// edits: the NR 3 JPEG differs from the NR 0 one (djpeg decodes both,
+// ImageMagick compares them). The raws' folder is as it was.
 TEST_F(BrelmonteProgramFilesX11, EditsInAReadOnlyFolderAreToldOnceAndStillDevelopedAndTheLowSpacePlaceIsNamed) {
   if (plat_test::FindOnPath("unshare").empty()) QON_SKIP_WITHOUT_TOOL("unshare", "util-linux");
   if (plat_test::FindOnPath("djpeg").empty()) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
@@ -601,25 +600,30 @@ TEST_F(BrelmonteProgramFilesX11, EditsInAReadOnlyFolderAreToldOnceAndStillDevelo
   ASSERT_TRUE(clickArrow(false, 1));
   ASSERT_TRUE(WaitFor([&] { return shownNr() == 3.0; }, std::chrono::seconds(10))) << field->text;
 
-  // Develop and save (Ctrl+S) into the writable folder, a typed path.
+  // Develop and save (Ctrl+S) into the writable folder: a path typed into
+  // the name field, 保存 clicked.
   const auto save = [&](const std::string& path) {
     if (std::system((x + "windowfocus --sync " + std::to_string(w) + " key ctrl+s").c_str()) != 0) return false;
-    std::string id;
-    if (!WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^現像と保存$' 2>/dev/null")).empty(); },
-                 std::chrono::seconds(10)))
+    Window dialog = 0;
+    std::vector<progtest::TreeNode> t;
+    const progtest::TreeNode *name = nullptr, *ok = nullptr;
+    if (!WaitFor([&] {
+          for (Window found : progtest::ProgramWindows(display_))
+            if (progtest::Title(server_->Display(), found) == "現像と保存") dialog = found;
+          if (dialog == 0) return false;
+          t = progtest::WindowTree(display_, dialog);
+          name = progtest::FindNode(t, [](const progtest::TreeNode& n) { return n.id == 1113 && n.visible; });
+          ok = progtest::FindNode(t, [](const progtest::TreeNode& n) { return n.id == 1 && n.visible; });
+          return name != nullptr && ok != nullptr;
+        }, std::chrono::seconds(10)))
       return false;
-    const Window dialog = Window(std::stoul(id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::vector<progtest::TreeNode> t = progtest::WindowTree(display_, dialog);
-    const progtest::TreeNode* name = progtest::FindNode(t, [](const progtest::TreeNode& n) { return n.id == 1113; });
-    const progtest::TreeNode* ok = progtest::FindNode(t, [](const progtest::TreeNode& n) { return n.id == 1; });
-    if (name == nullptr || ok == nullptr) return false;
     const auto at = [&](const progtest::TreeNode& n) {
-      return std::to_string((n.rect.left + n.rect.right) / 2) + " " + std::to_string((n.rect.top + n.rect.bottom) / 2);
+      return std::to_string(dialog) + " " + std::to_string((n.rect.left + n.rect.right) / 2) + " " +
+             std::to_string((n.rect.top + n.rect.bottom) / 2);
     };
-    if (std::system((x + "mousemove --window " + id + " " + at(*name) + " click 1 key End shift+Home type '" + path +
-                     "'").c_str()) != 0 ||
-        std::system((x + "mousemove --window " + id + " " + at(*ok) + " click 1").c_str()) != 0)
+    if (std::system((x + "mousemove --window " + at(*name) + " click 1 key End shift+Home type '" + path + "'").c_str()) !=
+            0 ||
+        std::system((x + "mousemove --window " + at(*ok) + " click 1").c_str()) != 0)
       return false;
     return WaitFor([&] { return Capture("djpeg -outfile /dev/null '" + path + "' 2>&1 && echo ok") == "ok\n"; },
                    std::chrono::seconds(60));
