@@ -2,8 +2,8 @@
 // removing records whose files went away, closing the list, and the switch
 // of the current record with the image caches that follow it.
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <system_error>
