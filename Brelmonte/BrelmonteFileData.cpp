@@ -45,6 +45,7 @@ void BrelmonteFileData::CopyPathList(const BrelmonteFileData& s) {
   pathList = s.pathList;
   error = s.error;
   folderWritable = s.folderWritable;
+  folderWriteError = s.folderWriteError;
   renderLevel = s.renderLevel;
   keepsImages = s.keepsImages;
   appendGeneration = s.appendGeneration;

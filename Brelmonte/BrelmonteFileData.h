@@ -75,6 +75,8 @@ public:
   int32_t renderState = kRenderNone;
   int32_t autoState = kAutoUndecided;
   int32_t folderWritable = -1;
+  // Why the folder takes no file (an errno value) when folderWritable is 0.
+  int32_t folderWriteError = 0;
   QonZObjRef displayRef;
   uint8_t error = 0;
   int32_t renderLevel = 0;

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Brelmonte/BrelmonteFileData.h"
@@ -544,9 +546,27 @@ public:
   const std::vector<int32_t>& GetKeptRecords() const { return keptRecords_; }
   // The first record of the current order whose selected flag is 1; -1.
   int32_t SearchSelectedIndex();
-  // Traced forms of the record's parameter access.
+  // Traced forms of the record's parameter access. A record whose folder
+  // takes no file (no-write flag, "SaveDafulatMvd" set, folder found not
+  // writable) is not written: when it holds edits its file does not have,
+  // the result is QON_FILE_ERR_CREATE with the folder's reason in its
+  // ParamWriteError, else 1.
   QonGDevelopParam* GetDevelopParam(BrelmonteFileData* record);
   int16_t WriteDevelopParam(BrelmonteFileData* record);
+  // The warning of a failed parameter write of the record, with its folder
+  // (or its write-protected file) and the reason. Told once for a folder
+  // while its writes keep failing: a run of edits gives one warning; a
+  // write that succeeds there, or closing the list, makes the next failure
+  // told again.
+  void ShowParamWriteFailure(BrelmonteFileData* record);
+  // At the end of a run of edits (the window's drag-end timer): when the
+  // current frame's folder takes no parameter file, edits of it that would
+  // be lost are told now (ShowParamWriteFailure), not only when the frame
+  // is left. Nothing is written.
+  void TellUnkeptEdits();
+  // Fills in the record's folder-writable value (when "SaveDafulatMvd" is
+  // set and it is still -1) and sets its no-write flag by it.
+  void DecideNoWrite(BrelmonteFileData* record);
   // Hands the set (null as null) to the window side's SetExposureText.
   int32_t SetDevelopParamToDialogResolveAuto(QonGDevelopParam* set);
 
@@ -934,6 +954,9 @@ public:
   virtual int16_t SaveDevelopParamFile(QonGDevelopParam* set) = 0;
   virtual int16_t LoadDevelopParamFile(QonGDevelopParam* set) = 0;
   virtual bool IsFolderWritable(const QonYPathSpecDirA& folder) = 0;
+  // 0 when IsFolderWritable, else the errno value that says why (EACCES
+  // where nothing more is known); the main dialog's own test gives it.
+  virtual int32_t FolderWriteError(const QonYPathSpecDirA& folder);
   virtual void ShowHelp() = 0;
   virtual void UpdateZoomText() = 0;
   virtual bool ShowDevelopSettingDialog() = 0;
@@ -1056,6 +1079,11 @@ protected:
   QonZPtrArray displayOrders_[5];
   QonYFolderList folderList_;
   std::vector<int32_t> keptRecords_;
+  // Folders whose failed parameter write was told (ShowParamWriteFailure).
+  std::set<std::string> paramWriteTold_;
+  // The no-write flag set because "SaveDafulatMvd" is on and the record's
+  // folder was found not writable.
+  bool HeldBackByFolder(const BrelmonteFileData& record) const;
 
   // Display layouts and frame cells
   std::vector<std::unique_ptr<QonGLayer>> cellLayers_;

@@ -59,7 +59,7 @@ int16_t BrelmonteMain::ResetParameter(bool all) {
       record->ClearImages();
       continue;
     }
-    if (every) record->WriteDevelopParam();
+    if (every && WriteDevelopParam(record) < 0) ShowParamWriteFailure(record);
     if (i == current_ && single) {
       SetDevelopParamToDialogResolveAuto(set);
       // The reset set's automatic values are the frame's scan again: asked
@@ -98,7 +98,13 @@ int16_t BrelmonteMain::CopyCurrentParam2All() {
     BrelmonteFileData* record = GetFileData(i);
     if (record == nullptr || i == current_) continue;
     status = record->ImportDevelopParam(source, nullptr, 0, nullptr, nullptr);
-    if (status == 0 || status == static_cast<int16_t>(0x9E54)) status = record->WriteDevelopParam();
+    // A parameter file that cannot be written is told as such; the frame
+    // took the parameters.
+    if (status == 0 || status == static_cast<int16_t>(0x9E54)) {
+      status = WriteDevelopParam(record);
+      if (status < 0) ShowParamWriteFailure(record);
+      status = 0;
+    }
     if (status == 1) status = 0;
     if (status < 0) ++failures;
     record->ClearImages();
@@ -147,7 +153,10 @@ int16_t BrelmonteMain::LoadParamFromFile() {
       BrelmonteFileData* record = GetListData(i, displayType_);
       if (record == nullptr || record->GetSelected() != 1) continue;
       int16_t s = record->ImportDevelopParam(set, nullptr, 0, nullptr, nullptr);
-      if (s == 0 || s == static_cast<int16_t>(0x9E54)) s = record->WriteDevelopParam();
+      if (s == 0 || s == static_cast<int16_t>(0x9E54)) {
+        if (WriteDevelopParam(record) < 0) ShowParamWriteFailure(record);
+        s = 0;
+      }
       if (s < 0) ++failures;
       record->ClearImages();
     }
@@ -211,7 +220,9 @@ int16_t BrelmonteMain::AddUserOrientation(int32_t code, int32_t index) {
   const bool toTag = settings_.RotationType == QonGEnvironment::SAVE2TAG;
   if (toTag) UnlockFile(index);
   int16_t status = record->AddUserOrientation(code, toTag, true);
+  bool told = false;
   if (status == QON_FD_ERR_ORIENTATION_WRITE) {
+    told = record->NoWrite != 0;
     if (record->NoWrite)
       plat::ShowMessageBox("指定されたファイルの回転情報を書き換えることができません。\n回転情報は保存されません。", "",
                            plat::MessageIcon::Information);
@@ -221,8 +232,13 @@ int16_t BrelmonteMain::AddUserOrientation(int32_t code, int32_t index) {
   }
   if (status < 0) {
     ShowErrorMessageId("回転情報の書き換えに失敗しました。");
-  } else if (given != -1 && BrelmonteSelectedCount.load() == 1) {
-    if (QonGDevelopParam* set = record->GetDevelopParam()) SetDevelopParamToDialogResolveAuto(set);
+  } else {
+    // The turn stays with the frame; a folder that takes no parameter file
+    // is told (unless the message above said so already).
+    if (WriteDevelopParam(record) < 0 && !told) ShowParamWriteFailure(record);
+    if (given != -1 && BrelmonteSelectedCount.load() == 1) {
+      if (QonGDevelopParam* set = record->GetDevelopParam()) SetDevelopParamToDialogResolveAuto(set);
+    }
   }
   RefreshLayer(index, true, nullptr);
   if (keepView) {
@@ -318,14 +334,7 @@ void BrelmonteMain::UpdateEnvironment() {
   for (int32_t i = 0, n = GetFileCount(); i < n; ++i) {
     BrelmonteFileData* record = GetFileData(i);
     if (record == nullptr) continue;
-    if (settings_.SaveDafulatMvd && record->folderWritable == -1) {
-      QonYPathSpecA first;
-      record->GetFirstPath(&first);
-      QonYPathSpecDirA folder;
-      first.GetFolder(folder);
-      record->folderWritable = IsFolderWritable(folder) ? 1 : 0;
-    }
-    record->NoWrite = settings_.SaveDafulatMvd && record->folderWritable == 1 ? 0 : 1;
+    DecideNoWrite(record);
   }
   SetSlowDevelopment(settings_.bSlowDevelopment);
   UpdateFileKindFilter();

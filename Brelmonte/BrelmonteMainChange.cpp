@@ -21,7 +21,6 @@ using Trace = BrelmonteMainTrace;
 namespace {
 
 constexpr int16_t kBadIndex = static_cast<int16_t>(0xFFFF);
-constexpr const char* kParamWriteFailed = "現像パラメータの書き込みに失敗しました。";
 
 QonGDevelopParam* HeldSet(QonZObjRef& holder) { return static_cast<QonGDevelopParam*>(holder.object); }
 
@@ -61,7 +60,7 @@ void BrelmonteMain::ChangeDevelopParam() {
   ModifyDevelopParam(current_, set, 1, false);
   UpdateHistory(nullptr);
   // Without a current record there is nothing to write and nothing failed.
-  if (GetFileData(current_) != nullptr && WriteDevelopParam(current_) < 0) ShowErrorMessageId(kParamWriteFailed);
+  if (GetFileData(current_) != nullptr && WriteDevelopParam(current_) < 0) ShowParamWriteFailure(GetFileData(current_));
 }
 
 void BrelmonteMain::ChangeDevelopParamRealTime(bool force) {

@@ -22,7 +22,6 @@ using Trace = BrelmonteMainTrace;
 
 namespace {
 
-constexpr const char* kParamWriteFailed = "現像パラメータの書き込みに失敗しました。";
 constexpr const char* kImageWriteFailed = "現像結果の書き込みに失敗しました。";
 constexpr const char* kFileReadFailed = "Fileの読込に失敗しました";
 constexpr const char* kConflictMessage =
@@ -120,7 +119,7 @@ void BrelmonteMain::ExecuteDevelop(QonZProgress* progress) {
     return;
   }
   ModifyDevelopParam(current_, panel, 1, false);
-  if (record != nullptr && WriteDevelopParam(record) < 0) ShowErrorMessageId(kParamWriteFailed);
+  if (record != nullptr && WriteDevelopParam(record) < 0) ShowParamWriteFailure(record);
   BrelmonteDevelopTimer timer;
   timer.Start("現像＆保存時間\n");
   const int16_t status = WriteDevelopedImage(current_, target, &settings, progress, 0, 0, 0);

@@ -213,8 +213,8 @@ bool BrelmonteMain::LoadReserveParam(int32_t slot, int32_t mode) {
   for (int32_t i = 0; i < count; ++i) {
     auto* r = group >= 0 ? static_cast<BrelmonteFileData*>(displayOrders_[group].GetAt(i)) : files_.GetAt(i);
     if (r == nullptr || r->GetSelected() != 1) continue;
-    bool failed = r->ImportDevelopParam(&set, selection, 0, nullptr, nullptr) < 0;
-    if (r->WriteDevelopParam() < 0) failed = true;
+    const bool failed = r->ImportDevelopParam(&set, selection, 0, nullptr, nullptr) < 0;
+    if (WriteDevelopParam(r) < 0) ShowParamWriteFailure(r);
     r->ClearImages();
     if (failed) ++failures;
   }

@@ -54,6 +54,7 @@ void KeepExistingPaths(BrelmonteFileData* r) {
   shorter.renderState = r->renderState;
   shorter.error = r->error;
   shorter.folderWritable = r->folderWritable;
+  shorter.folderWriteError = r->folderWriteError;
   shorter.renderLevel = r->renderLevel;
   shorter.keepsImages = r->keepsImages;
   shorter.autoState = r->autoState;
@@ -90,7 +91,7 @@ void BrelmonteMain::SetMark(int32_t index, int32_t mark) {
     // Written every time (an unchanged set that differs from its file, or
     // has none yet, is written too; an equal file is left alone).
     if (r->GetDevelopParam()) r->ParamModified = 1;
-    r->WriteDevelopParam();
+    if (WriteDevelopParam(r) < 0) ShowParamWriteFailure(r);
     r->ClearImages();
   }
   const int32_t group = GetListGroup(displayType_);
@@ -242,7 +243,7 @@ void BrelmonteMain::UnlockFiles(int32_t mask) {
   }
   for (BrelmonteFileData* r : hit) {
     if (r->fileIndex == current_) SelectFileIndex(-1, true, true, true, 1);
-    r->WriteDevelopParam();
+    if (WriteDevelopParam(r) < 0) ShowParamWriteFailure(r);
     r->ClearImages();
   }
 }
@@ -330,7 +331,8 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
     if (!copy) {
       UnlockFiles(mask);
     } else {
-      for (BrelmonteFileData* r : records) r->WriteDevelopParam();
+      for (BrelmonteFileData* r : records)
+        if (WriteDevelopParam(r) < 0) ShowParamWriteFailure(r);
     }
     std::vector<Frame> frames;
     for (BrelmonteFileData* r : records) {

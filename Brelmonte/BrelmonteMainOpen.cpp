@@ -3,6 +3,7 @@
 // of the current record with the image caches that follow it.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <system_error>
@@ -13,10 +14,13 @@
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "Brelmonte/BrelmonteThumbnailPool.h"
 #include "QonBasicLibs/core/QonZComparePath.h"
+#include "QonBasicLibs/core/QonZFile4html.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGHistoryList.h"
 #include "QonG/QonGPanelEdits.h"
 #include "QonG/ui/QonGLayerDisp.h"
+#include "platform/File.h"
+#include "platform/WriteFailureReason.h"
 
 using Trace = BrelmonteMainTrace;
 
@@ -25,6 +29,17 @@ namespace {
 int32_t CompareRecords(void* a, void* b, int32_t flags) {
   return BrelmonteMain::CompareListItems(static_cast<const BrelmonteFileData*>(a),
                                          static_cast<const BrelmonteFileData*>(b), flags);
+}
+
+// The folder of the record's parameter file, as the warnings name it.
+std::string ParamFolderText(BrelmonteFileData& r) {
+  QonYPathSpecA file;
+  r.GetDevelopParamPath(&file);
+  QonYPathSpecDirA folder;
+  file.GetFolder(folder);
+  std::string text = folder.GetFolderText() ? folder.GetFolderText() : "";
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
 
 // The name without extension of a record's first path, folder included.
@@ -96,16 +111,25 @@ void BrelmonteMain::CreateItemList(QonYPathList& paths, std::vector<QonYPathSpec
   *out = std::move(sorted);
 }
 
-int32_t BrelmonteMain::AddFileData(BrelmonteFileData* r) {
-  Trace t("BrelmonteMain::AddFileData", __LINE__);
+void BrelmonteMain::DecideNoWrite(BrelmonteFileData* r) {
   if (settings_.SaveDafulatMvd && r->folderWritable == -1) {
     QonYPathSpecA first;
     r->GetFirstPath(&first);
     QonYPathSpecDirA folder;
     first.GetFolder(folder);
-    r->folderWritable = IsFolderWritable(folder) ? 1 : 0;
+    r->folderWriteError = FolderWriteError(folder);
+    r->folderWritable = r->folderWriteError == 0 ? 1 : 0;
   }
   r->NoWrite = settings_.SaveDafulatMvd && r->folderWritable == 1 ? 0 : 1;
+}
+
+int32_t BrelmonteMain::FolderWriteError(const QonYPathSpecDirA& folder) {
+  return IsFolderWritable(folder) ? 0 : EACCES;
+}
+
+int32_t BrelmonteMain::AddFileData(BrelmonteFileData* r) {
+  Trace t("BrelmonteMain::AddFileData", __LINE__);
+  DecideNoWrite(r);
   files_.Add(r);
   for (QonZPtrArray& order : displayOrders_) order.Add(r);
   const int32_t mark = r->GetUserMark();
@@ -292,7 +316,7 @@ int16_t BrelmonteMain::AppendNewFiles(QonYPathList& paths) {
     const int32_t place = found->fileIndex;
     // Taking the longer list drops what the record derived, its edited
     // parameters too: they are written first.
-    found->WriteDevelopParam();
+    if (WriteDevelopParam(found) < 0) ShowParamWriteFailure(found);
     found->ClearCaches(longer.data(), int32_t(longer.size()), 0);
     found->CopyPathList(temporary);
     found->fileIndex = place;
@@ -317,6 +341,7 @@ int16_t BrelmonteMain::CloseFiles() {
   DropPreviewLayer();
   SelectFileIndex(-1, true, true, true, true);
   DeleteFileData();
+  paramWriteTold_.clear();
   ReturnClosedFramesMemory();
   appendGeneration_ = 0;
   for (int32_t& c : markCounters_) c = 0;
@@ -447,9 +472,46 @@ QonGDevelopParam* BrelmonteMain::GetDevelopParam(BrelmonteFileData* record) {
   return record ? record->GetDevelopParam() : nullptr;
 }
 
+bool BrelmonteMain::HeldBackByFolder(const BrelmonteFileData& record) const {
+  return record.NoWrite && settings_.SaveDafulatMvd && record.folderWritable == 0;
+}
+
+void BrelmonteMain::TellUnkeptEdits() {
+  BrelmonteFileData* r = GetCurrentFileData();
+  if (r != nullptr && HeldBackByFolder(*r) && WriteDevelopParam(r) < 0) ShowParamWriteFailure(r);
+}
+
 int16_t BrelmonteMain::WriteDevelopParam(BrelmonteFileData* record) {
   Trace t("BrelmonteMain::WriteDevelopParam", __LINE__);
-  return record ? record->WriteDevelopParam() : int16_t(0);
+  if (record == nullptr) return 0;
+  // Held back by its folder: the edits stay with the record for the run,
+  // and a loss of them is a failure to tell.
+  if (HeldBackByFolder(*record)) {
+    if (!record->HasUnsavedEdits()) return 1;
+    record->ParamWriteError = record->folderWriteError != 0 ? record->folderWriteError : EACCES;
+    return QON_FILE_ERR_CREATE;
+  }
+  const int16_t status = record->WriteDevelopParam();
+  if (status == 0 && !paramWriteTold_.empty()) paramWriteTold_.erase(ParamFolderText(*record));
+  return status;
+}
+
+void BrelmonteMain::ShowParamWriteFailure(BrelmonteFileData* record) {
+  if (record == nullptr) return;
+  const std::string folder = ParamFolderText(*record);
+  if (!paramWriteTold_.insert(folder).second) return;
+  QonYPathSpecA file;
+  record->GetDevelopParamPath(&file);
+  const char* path = file.GetFullPathText();
+  const int error = record->ParamWriteError != 0 ? record->ParamWriteError : EIO;
+  std::string text = "現像パラメータの書き込みに失敗しました。\n";
+  // A parameter file its owner protected is named itself.
+  if (error == EACCES && plat::IsWriteProtectedFile(path))
+    text += std::string(path) + "\nこのファイルは書き込みが禁止されています。";
+  else
+    text += folder + "\n" + plat::WriteFailureReason(error);
+  text += "\n編集内容は、このフォルダを閉じるまで保たれます。";
+  ShowErrorMessageId(text.c_str());
 }
 
 int32_t BrelmonteMain::SetDevelopParamToDialogResolveAuto(QonGDevelopParam* set) {
@@ -513,7 +575,7 @@ void BrelmonteMain::ChangeSelectedItem(int32_t left, int32_t entered, bool write
   screennailPrevious_ = 0;
   if (write) {
     if (BrelmonteFileData* l = GetFileData(left)) {
-      if (WriteDevelopParam(l) < 0) ShowErrorMessageId("現像パラメータの書き込みに失敗しました。");
+      if (WriteDevelopParam(l) < 0) ShowParamWriteFailure(l);
     }
   }
   BrelmonteFileData* e = GetFileData(entered);

@@ -26,7 +26,6 @@ namespace {
 using PickTrace = BrelmonteMainTrace;
 
 constexpr const char* kNoParam = "現像パラメータが得られません。";
-constexpr const char* kWriteFailed = "現像パラメータの書き込みに失敗しました。";
 
 QonGDevelopParam* Held(QonZObjRef& holder) { return static_cast<QonGDevelopParam*>(holder.object); }
 
@@ -104,15 +103,12 @@ int16_t BrelmonteMain::SetOneValueTo(int32_t index, bool write, const char* fail
     return status;
   }
   ModifyDevelopParam(index, copy, 1, false);
-  if (write && record != nullptr) {
-    status = WriteDevelopParam(record);
-    if (status < 0) {
-      ShowErrorMessageId(kWriteFailed);
-      return status;
-    }
-  }
+  // A parameter file that cannot be written is told; the frame keeps the
+  // value and shows it all the same.
+  status = write && record != nullptr ? WriteDevelopParam(record) : int16_t(0);
+  if (status < 0) ShowParamWriteFailure(record);
   if (index == current_) SetDevelopParamToDialogResolveAuto(copy);
-  return 0;
+  return status < 0 ? status : int16_t(0);
 }
 
 int16_t BrelmonteMain::SetWhiteBalanceTo(double red, double blue, int32_t index, bool write) {
@@ -260,7 +256,7 @@ int16_t BrelmonteMain::ExecuteSkinPointAdjust(int32_t index, const QonZRect& rec
     if (shown < 0) return int16_t(shown);
   }
   if (WriteDevelopParam(record) < 0) {
-    ShowErrorMessageId(kWriteFailed);
+    ShowParamWriteFailure(record);
     return -1;
   }
   return status < 0 ? status : int16_t(0);
@@ -286,7 +282,7 @@ int16_t BrelmonteMain::ExecuteAutoExposure() {
       set->brightness.SetMethod(1);
       status = record->SetDevelopParam(set);
       if (status >= 0) {
-        record->WriteDevelopParam();
+        if (WriteDevelopParam(record) < 0) ShowParamWriteFailure(record);
         record->ClearImages();
       }
     }
@@ -348,7 +344,7 @@ int16_t BrelmonteMain::MakeLinearMatrixOfColorMatrix(const QonZPoint corners[4],
   if (status == 0) {
     SetDevelopParamToDialogResolveAuto(set);
     ChangeDevelopParamRealTime(false);
-    if (WriteDevelopParam(record) < 0) ShowErrorMessageId(kWriteFailed);
+    if (WriteDevelopParam(record) < 0) ShowParamWriteFailure(record);
   }
   return status;
 }

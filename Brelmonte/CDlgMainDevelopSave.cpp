@@ -1,20 +1,16 @@
 // The save dialog of develop and save and the folder write test.
 #include "Brelmonte/CDlgMainDevelopSave.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <random>
 
 #include "Brelmonte/BrelmonteFileData.h"
 #include "Brelmonte/CDlgFileSelect4Develop.h"
 #include "Brelmonte/CProgressDlg.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGLibraryFront.h"
+#include "platform/File.h"
 #include "ui/ControlMessages.h"
 #include "ui/DialogTemplate.h"
 
@@ -100,32 +96,20 @@ bool CDlgMainDevelopSave::AskSavePath(const std::string& folder, const std::stri
 }
 
 bool CDlgMainDevelopSave::TestFolderWrite(const std::string& folder) {
-  if (folder.empty()) return false;
-  std::random_device rd;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".qon-write-test-%08x%08x", unsigned(rd()), unsigned(rd()));
-    const std::string path = Joined(folder, name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(path.c_str());
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  return !folder.empty() && plat::FolderWriteError(folder.c_str()) == 0;
 }
 
-bool CDlgMainDevelopSave::IsFolderWritable(const QonYPathSpecDirA& folder) {
-  if (!folder.IsValid() || folder.GetFolderText() == nullptr) return false;
+int32_t CDlgMainDevelopSave::FolderWriteError(const QonYPathSpecDirA& folder) {
+  if (!folder.IsValid() || folder.GetFolderText() == nullptr || *folder.GetFolderText() == '\0') return ENOENT;
   const std::string text = folder.GetFolderText();
-  if (writable_.count(text) != 0) return true;
+  if (writable_.count(text) != 0) return 0;
   ++writeTests;
-  const bool ok = TestFolderWrite(text);
-  if (ok) writable_[text] = true;
-  return ok;
+  const int32_t error = plat::FolderWriteError(text.c_str());
+  if (error == 0) writable_[text] = true;
+  return error;
 }
+
+bool CDlgMainDevelopSave::IsFolderWritable(const QonYPathSpecDirA& folder) { return FolderWriteError(folder) == 0; }
 
 // ---- the write under a progress window ------------------------------------------------------
 

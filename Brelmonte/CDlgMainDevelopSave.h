@@ -53,6 +53,8 @@ public:
   // following a link, of a fresh name that is removed after; an existing
   // file or link is never touched. Only a success is remembered.
   bool IsFolderWritable(const QonYPathSpecDirA& folder) override;
+  // The same test: 0, or the errno value of the refusal.
+  int32_t FolderWriteError(const QonYPathSpecDirA& folder) override;
   static bool TestFolderWrite(const std::string& folder);
   // Write tests run (a remembered folder runs none).
   int32_t writeTests = 0;

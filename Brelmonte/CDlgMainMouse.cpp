@@ -651,5 +651,6 @@ void CDlgMain::OnTimer(uintptr_t id) {
     KillTimer(historyTimer_);
     historyTimer_ = 0;
     UpdateHistory(nullptr);
+    TellUnkeptEdits();
   }
 }

@@ -240,8 +240,9 @@ public:
   int16_t WriteMemory(QonZBuffer<uint8_t>* buffer, bool compress) const;
   // Saves the file: the whole text is built first, then written to a new
   // file beside the target, synced and renamed over it (a link's target is
-  // replaced), so that a failed save keeps the old bytes. 0 or an error.
-  int16_t WriteFile(const QonYPathSpecA& path, bool compress) const;
+  // replaced), so that a failed save keeps the old bytes. 0 or an error;
+  // *error (may be null) gets the errno value of a failed write, else 0.
+  int16_t WriteFile(const QonYPathSpecA& path, bool compress, int* error = nullptr) const;
   // 0, or -25002 (the set unchanged) when COMMON or one of RAW,
   // USER_ORIENTATION, USER_MARK is missing or unreadable, or when an
   // absolute path text of PATHSPEC cannot be parsed.

@@ -196,7 +196,10 @@ int16_t QonGDevelopParam::WriteMemory(QonZBuffer<uint8_t>* buffer, bool compress
   return 0;
 }
 
-int16_t QonGDevelopParam::WriteFile(const QonYPathSpecA& path, bool compress) const {
+int16_t QonGDevelopParam::WriteFile(const QonYPathSpecA& path, bool compress, int* failure) const {
+  int unused = 0;
+  int& error = failure ? *failure : unused;
+  error = 0;
   if (!path.IsValid()) return -1;
   std::string target = path.GetFullPathText();
   if (target.empty()) return -1;
@@ -205,7 +208,6 @@ int16_t QonGDevelopParam::WriteFile(const QonYPathSpecA& path, bool compress) co
   mem.SetGrowStep(kGrowStep);
   int16_t r = WriteStorage(&mem, compress);
   if (r != 0) return r;
-  int error = 0;
   if (!plat::ReplaceFileContents(target.c_str(), mem.GetData(), mem.GetSize(), &error)) {
     // A write that failed for want of space says so.
     if (QonZWriteFailureStatus(error) == QON_STORAGE_ERR_DISK_FULL) return QON_STORAGE_ERR_DISK_FULL;

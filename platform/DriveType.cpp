@@ -149,14 +149,33 @@ int32_t DriveTypeFromMountInfo(const std::string& mountinfo, const std::string& 
   return m ? ClassifyMount(*m, sysRoot) : kDriveUnknown;
 }
 
-int32_t GetDriveTypeOfPath(const char* path) {
-  if (!path || path[0] != '/') return kDriveUnknown;
-  std::string real(path);
+namespace {
+
+// The real path of an absolute path (the path itself when it cannot be
+// resolved) and this system's mount table; false for a relative path or
+// an unreadable table.
+bool RealPathAndMounts(const char* path, std::string* real, std::string* table) {
+  if (!path || path[0] != '/') return false;
+  *real = path;
   char resolved[PATH_MAX];
-  if (::realpath(path, resolved)) real = resolved;
-  std::string table;
-  if (!ReadSmallFile("/proc/self/mountinfo", &table, size_t(16) << 20)) return kDriveUnknown;
+  if (::realpath(path, resolved)) *real = resolved;
+  return ReadSmallFile("/proc/self/mountinfo", table, size_t(16) << 20);
+}
+
+}  // namespace
+
+int32_t GetDriveTypeOfPath(const char* path) {
+  std::string real, table;
+  if (!RealPathAndMounts(path, &real, &table)) return kDriveUnknown;
   return DriveTypeFromMountInfo(table, real, "/sys");
+}
+
+std::string MountPointOfPath(const char* path) {
+  std::string real, table;
+  if (!RealPathAndMounts(path, &real, &table)) return "";
+  const std::vector<MountInfoEntry> mounts = ParseMountInfo(table);
+  const MountInfoEntry* m = FindMountOf(mounts, real);
+  return m ? m->mountPoint : std::string();
 }
 
 }  // namespace plat

@@ -52,4 +52,9 @@ int32_t DriveTypeFromMountInfo(const std::string& mountinfo, const std::string& 
 // or an unreadable table.
 int32_t GetDriveTypeOfPath(const char* path);
 
+// The mount point of the file system that holds a path on this system (its
+// real path when it exists, /proc/self/mountinfo); "" for a relative or
+// null path or an unreadable table.
+std::string MountPointOfPath(const char* path);
+
 }  // namespace plat

@@ -517,6 +517,24 @@ bool CreateTempFileBeside(const char* path, std::string* tempPath) {
   return CreateTempFileBeside(path, tempPath, &f);
 }
 
+bool IsWriteProtectedFile(const char* path) {
+  struct stat st;
+  if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & 0222) == 0 || (::access(path, W_OK) != 0 && errno == EACCES);
+}
+
+int FolderWriteError(const char* folder) {
+  if (!folder || !*folder) return ENOENT;
+  std::string templ(folder);
+  if (templ.back() != '/') templ += '/';
+  templ += kTempPrefix + std::to_string(long(::getpid())) + "-XXXXXX";
+  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(templ.c_str());
+  return 0;
+}
+
 bool ProcessHasEnded(long pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
 namespace {

@@ -158,6 +158,13 @@ bool CreateTempFileBeside(const char* path, std::string* tempPath);
 // reading and writing, locked exclusively), so that nothing swapped in
 // under the name in between is ever written.
 bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file);
+// 0 when a file can be created in the folder (one of the temporary files
+// above is created and removed again), else the errno value of the
+// refusal (EROFS, EACCES, ENOSPC, ENOENT...).
+int FolderWriteError(const char* folder);
+// True when path is a regular file (a link followed) that its owner
+// protected from writing: no write bit at all, or none for this user.
+bool IsWriteProtectedFile(const char* path);
 // The temporary files above are named ".qon-<pid>-XXXXXX" whatever the
 // name of path, so that the name always fits the file system. Removes,
 // from the folder, the files of that pattern that are ours and whose

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
 #include "QonG/ui/QonGLayerDisp.h"
 #include "display/ui/QonXTccbDisp.h"
+#include "QonG/QonGDPSetBrightness.h"
+#include "platform/FaultSeam.h"
 #include "platform/ThreadPriority.h"
 #include "platform/Threads.h"
 
@@ -70,6 +73,112 @@ TEST_F(BrelmonteMainChange, FinalChangeImportsRecordsAndWrites) {
   m.PrepareImportedParam(&expected, m.panelParam.get(), &ok, nullptr);
   ASSERT_TRUE(ok);
   EXPECT_TRUE(back.HasEqualGroups(expected));
+}
+
+// The bias of the record's set as it is in memory.
+static double BiasOf(Controller& m, int32_t index) {
+  QonGDevelopParam* p = m.GetDevelopParam(index);
+  const QonGDPBrightness* b = p ? p->brightness.GetAt(p->brightness.GetMethod()) : nullptr;
+  return b ? b->BiasEV : -99.0;
+}
+
+// Edits whose parameter file cannot be written are told, once for the
+// folder while its writes keep failing, with the folder (or the protected
+// file) and the reason; the frame keeps them. A folder found read-only
+// holds its frames back from writing: browsing there tells nothing.
+TEST_F(BrelmonteMainChange, FailedParameterWritesAreToldOncePerFolderWithTheReason) {
+  const std::string kFailed = "現像パラメータの書き込みに失敗しました。\n";
+  {
+    SCOPED_TRACE("a folder that takes no file");
+    Controller m;
+    OneFrame(m);
+    BrelmonteFileData* r = m.GetFileData(0);
+    r->NoWrite = 1, r->folderWritable = 0, r->folderWriteError = EROFS;
+    EXPECT_EQ(m.WriteDevelopParam(0), 1);  // nothing of the user's to lose
+    m.ChangeSelectedItem(0, 0, true);
+    m.TellUnkeptEdits();
+    EXPECT_TRUE(m.messageBoxes.empty());
+    // A run of real-time steps, told at its end; final changes after it
+    // tell nothing more.
+    for (const double bias : {0.1, 0.2}) {
+      m.PanelWithBias(bias);
+      m.ChangeDevelopParamRealTime(false);
+    }
+    EXPECT_TRUE(m.messageBoxes.empty());
+    m.TellUnkeptEdits();
+    ASSERT_EQ(m.messageBoxes.size(), 1u);
+    m.PanelWithBias(0.3);
+    m.ChangeDevelopParam();
+    m.TellUnkeptEdits();
+    ASSERT_EQ(m.messageBoxes.size(), 1u);
+    EXPECT_EQ(m.messageBoxes[0].rfind(kFailed + dir + "\n保存先は読み取り専用です。\n", 0), 0u) << m.messageBoxes[0];
+    m.SetMark(0, 1);
+    m.ChangeSelectedItem(0, 0, true);
+    EXPECT_EQ(m.messageBoxes.size(), 1u);
+    EXPECT_NEAR(BiasOf(m, 0), 0.3, 1e-9);
+    EXPECT_EQ(m.GetMark(0), 1);
+    EXPECT_FALSE(std::filesystem::exists(Path("IMG_0001.mvd")));
+    // A list opened afresh tells again.
+    m.CloseFiles();
+    OneFrame(m);
+    r = m.GetFileData(0);
+    r->NoWrite = 1, r->folderWritable = 0, r->folderWriteError = EACCES;
+    m.PanelWithBias(0.5);
+    m.ChangeDevelopParam();
+    ASSERT_EQ(m.messageBoxes.size(), 2u);
+    EXPECT_NE(m.messageBoxes[1].find(dir + "\n保存先に書き込む権限がありません。"), std::string::npos) << m.messageBoxes[1];
+  }
+  {
+    SCOPED_TRACE("a full disk, then room again, then full again");
+    Controller m;
+    OneFrame(m);
+    {
+      // The next two writes find the disk full.
+      plat::FaultSeamScope full(plat::FaultOp::Write, 1, ENOSPC);
+      plat::FaultSeamAdd(plat::FaultOp::Write, 2, ENOSPC);
+      m.PanelWithBias(0.4);
+      m.ChangeDevelopParam();
+      m.PanelWithBias(0.6);
+      m.ChangeDevelopParam();
+      EXPECT_TRUE(plat::FaultSeamFired());
+    }
+    ASSERT_EQ(m.messageBoxes.size(), 1u);
+    EXPECT_EQ(m.messageBoxes[0].rfind(kFailed + dir + "\n保存先の空き容量が足りません。", 0), 0u) << m.messageBoxes[0];
+    EXPECT_NEAR(BiasOf(m, 0), 0.6, 1e-9);
+    m.PanelWithBias(0.7);
+    m.ChangeDevelopParam();
+    EXPECT_EQ(m.messageBoxes.size(), 1u);
+    QonGDevelopParam back;
+    QonYPathSpecA mvd;
+    m.GetFileData(0)->GetDevelopParamPath(&mvd);
+    ASSERT_EQ(back.ReadFile(mvd), 0);
+    EXPECT_TRUE(back.HasEqualGroups(*m.GetDevelopParam(0)));
+    {
+      plat::FaultSeamScope full(plat::FaultOp::Write, 1, ENOSPC);
+      m.PanelWithBias(0.8);
+      m.ChangeDevelopParam();
+    }
+    EXPECT_EQ(m.messageBoxes.size(), 2u);
+  }
+  {
+    SCOPED_TRACE("a parameter file its owner protected");
+    Controller m;
+    OneFrame(m);
+    m.PanelWithBias(0.2);
+    m.ChangeDevelopParam();
+    ASSERT_TRUE(m.messageBoxes.empty());
+    const std::string mvd = Path("IMG_0001.mvd");
+    const std::string before = ReadBytes(mvd);
+    ASSERT_FALSE(before.empty());
+    std::filesystem::permissions(mvd, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    m.PanelWithBias(0.9);
+    m.ChangeDevelopParam();
+    ASSERT_EQ(m.messageBoxes.size(), 1u);
+    EXPECT_EQ(m.messageBoxes[0].rfind(kFailed + mvd + "\nこのファイルは書き込みが禁止されています。", 0), 0u)
+        << m.messageBoxes[0];
+    EXPECT_EQ(ReadBytes(mvd), before);
+    EXPECT_NEAR(BiasOf(m, 0), 0.9, 1e-9);
+  }
 }
 
 // A set the record refuses (never read from a parameter text, as a set

@@ -202,7 +202,7 @@ TEST(BrelmonteMain, DialogHandsPostedFunctionsOnAndKeepsTheMessageBoxes) {
   EXPECT_EQ(routed[1].n, 20u);
 
   // A parameter file that cannot be written when the selection moves on is
-  // reported in a message box.
+  // reported in a message box, with its folder and why.
   QonYPathSpecA a, b;
   a.SetPath("/nonexistent/brelmonte-box/a.jpg");
   b.SetPath("/nonexistent/brelmonte-box/b.jpg");
@@ -211,5 +211,7 @@ TEST(BrelmonteMain, DialogHandsPostedFunctionsOnAndKeepsTheMessageBoxes) {
   left->NoWrite = 0;
   left->HasPendingUserMark = 1;
   d.ChangeSelectedItem(0, 1, true);
-  EXPECT_EQ(d.messageBoxes, (std::vector<std::string>{"現像パラメータの書き込みに失敗しました。"}));
+  EXPECT_EQ(d.messageBoxes, (std::vector<std::string>{"現像パラメータの書き込みに失敗しました。\n/nonexistent/brelmonte-box\n"
+                                                      "保存先のフォルダが見つかりません。\n"
+                                                      "編集内容は、このフォルダを閉じるまで保たれます。"}));
 }

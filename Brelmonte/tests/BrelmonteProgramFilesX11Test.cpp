@@ -8,7 +8,10 @@
 // under a private mount namespace (unshare) a full disk (a small tmpfs), a
 // read-only folder, the source folder itself, folders that cannot take the
 // frames' data and a raw that vanished while the dialog was open each get
-// a message and lose nothing. Batch develop writes into a subfolder it makes and into a folder
+// a message and lose nothing; on a read-only folder of raws a frame's
+// edits are told once and still developed into a writable folder, and
+// with the work folder on a small file system the low-space warning names
+// it. Batch develop writes into a subfolder it makes and into a folder
 // picked with 参照 (djpeg reads the JPEGs) and keeps the choice; onto a full
 // disk it stops and says what became of every frame, and a typed folder
 // that does not exist is named; the
@@ -506,6 +509,137 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
   }
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+// The raws' folder a read-only bind mount and the work folder (TMPDIR) a
+// tmpfs of 80 MB, in the program's own mount namespace. The low-space
+// warning names the work folder's mount point. A frame's NR raised three
+// steps by its field's arrow: one message, naming the folder and why; a
+// further edit says nothing more. Saves into a writable folder develop the
+// edits: the NR 3 JPEG differs from the NR 0 one (djpeg decodes both,
+// ImageMagick compares them). The raws' folder is as it was.
+TEST_F(BrelmonteProgramFilesX11, EditsInAReadOnlyFolderAreToldOnceAndStillDevelopedAndTheLowSpacePlaceIsNamed) {
+  if (plat_test::FindOnPath("unshare").empty()) QON_SKIP_WITHOUT_TOOL("unshare", "util-linux");
+  if (plat_test::FindOnPath("djpeg").empty()) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
+  if (plat_test::FindOnPath("compare").empty()) QON_SKIP_WITHOUT_TOOL("compare", "imagemagick");
+  if (!CanMountInOwnNamespace()) GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
+  const std::string out = home.Folder("Pictures/out"), work = home.Path() + "/tmp";
+  const std::map<std::string, std::string> before = Files(raws);
+  const auto app = StartInOwnMounts("mount --bind \"$0/raws\" \"$0/raws\" && mount -o remount,bind,ro \"$0/raws\" && "
+                                    "mount -t tmpfs -o size=80m tmpfs '" + work + "'");
+  ASSERT_TRUE(app->Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  const std::string pid = NamespacePid();
+  ASSERT_FALSE(pid.empty()) << Stderr();
+  // The warning of the start, for the work folder's file system.
+  EXPECT_TRUE(WaitFor([&] { return Stderr().find(work + ": の空き容量が") != std::string::npos; },
+                      std::chrono::seconds(20)))
+      << Stderr();
+  EXPECT_EQ(Stderr().find("/: の空き容量"), std::string::npos) << Stderr();
+
+  // The first frame in the preview (a double click), its NR field on the
+  // panel.
+  const int cx = cells.left + cells.Width() / 6, cy = cells.top + cells.Height() / 2;
+  ASSERT_EQ(std::system((x + "mousemove --window " + std::to_string(w) + " " + std::to_string(cx) + " " +
+                         std::to_string(cy) + " click --repeat 2 --delay 80 1").c_str()),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                      std::chrono::seconds(20)))
+      << progtest::Title(server_->Display(), w);
+  std::vector<progtest::TreeNode> tree;
+  const progtest::TreeNode *nr = nullptr, *up = nullptr, *down = nullptr, *field = nullptr;
+  const auto findNr = [&] {
+    tree = progtest::WindowTree(display_, w);
+    nr = progtest::FindNode(tree, [](const progtest::TreeNode& n) {
+      return n.type == "CBrelEditSliderCtrl" && n.id == 424 && n.visible && n.enabled;
+    });
+    if (nr == nullptr) return false;
+    const auto part = [&](const char* type, int id) {
+      return progtest::FindNode(tree, [&](const progtest::TreeNode& n) { return n.type == type && n.id == id; },
+                                nr->handle);
+    };
+    up = part("CBrelTccbButton", 1002), down = part("CBrelTccbButton", 1003), field = part("CBrelEdit", 1004);
+    return up != nullptr && down != nullptr && field != nullptr;
+  };
+  ASSERT_TRUE(WaitFor(findNr, std::chrono::seconds(20))) << "no NR field with its arrows on the panel";
+  // The field's number ("%3.0f"), -1 when there is none.
+  const auto shownNr = [&] {
+    if (!findNr()) return -1.0;
+    const size_t digits = field->text.find_first_not_of(' ');
+    return digits == std::string::npos ? -1.0 : progtest::ShownValue(field->text.substr(digits));
+  };
+  ASSERT_EQ(shownNr(), 0.0) << field->text;
+  const auto clickArrow = [&](bool raise, int times) {
+    const progtest::TreeNode* b = raise ? up : down;
+    return std::system((x + "mousemove --window " + std::to_string(w) + " " +
+                        std::to_string((b->rect.left + b->rect.right) / 2) + " " +
+                        std::to_string((b->rect.top + b->rect.bottom) / 2) + " click --repeat " +
+                        std::to_string(times) + " --delay 250 1").c_str()) == 0;
+  };
+  const std::string kFailed = "現像パラメータの書き込みに失敗しました。";
+  const auto told = [&] {
+    const std::string e = Stderr();
+    int n = 0;
+    for (size_t at = e.find(kFailed); at != std::string::npos; at = e.find(kFailed, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(told(), 0) << "browsing the folder told of a write";
+
+  ASSERT_TRUE(clickArrow(true, 3));
+  EXPECT_TRUE(WaitFor([&] { return shownNr() == 3.0; }, std::chrono::seconds(10))) << field->text;
+  EXPECT_TRUE(WaitFor([&] { return told() >= 1; }, std::chrono::seconds(10))) << Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(told(), 1) << Stderr();
+  EXPECT_NE(Stderr().find(kFailed + "\n" + raws.substr(0, raws.size() - 1) + "\n保存先は読み取り専用です。"),
+            std::string::npos)
+      << Stderr();
+  // A further edit (up and down again) tells nothing more.
+  ASSERT_TRUE(clickArrow(true, 1));
+  ASSERT_TRUE(WaitFor([&] { return shownNr() == 4.0; }, std::chrono::seconds(10))) << field->text;
+  ASSERT_TRUE(clickArrow(false, 1));
+  ASSERT_TRUE(WaitFor([&] { return shownNr() == 3.0; }, std::chrono::seconds(10))) << field->text;
+
+  // Develop and save (Ctrl+S) into the writable folder: a path typed into
+  // the name field, 保存 clicked.
+  const auto save = [&](const std::string& path) {
+    if (std::system((x + "windowfocus --sync " + std::to_string(w) + " key ctrl+s").c_str()) != 0) return false;
+    Window dialog = 0;
+    std::vector<progtest::TreeNode> t;
+    const progtest::TreeNode *name = nullptr, *ok = nullptr;
+    if (!WaitFor([&] {
+          for (Window found : progtest::ProgramWindows(display_))
+            if (progtest::Title(server_->Display(), found) == "現像と保存") dialog = found;
+          if (dialog == 0) return false;
+          t = progtest::WindowTree(display_, dialog);
+          name = progtest::FindNode(t, [](const progtest::TreeNode& n) { return n.id == 1113 && n.visible; });
+          ok = progtest::FindNode(t, [](const progtest::TreeNode& n) { return n.id == 1 && n.visible; });
+          return name != nullptr && ok != nullptr;
+        }, std::chrono::seconds(10)))
+      return false;
+    const auto at = [&](const progtest::TreeNode& n) {
+      return std::to_string(dialog) + " " + std::to_string((n.rect.left + n.rect.right) / 2) + " " +
+             std::to_string((n.rect.top + n.rect.bottom) / 2);
+    };
+    if (std::system((x + "mousemove --window " + at(*name) + " click 1 key End shift+Home type '" + path + "'").c_str()) !=
+            0 ||
+        std::system((x + "mousemove --window " + at(*ok) + " click 1").c_str()) != 0)
+      return false;
+    return WaitFor([&] { return Capture("djpeg -outfile /dev/null '" + path + "' 2>&1 && echo ok") == "ok\n"; },
+                   std::chrono::seconds(60));
+  };
+  ASSERT_TRUE(save(out + "nr3.jpg")) << Stderr();
+  ASSERT_TRUE(clickArrow(false, 3));
+  ASSERT_TRUE(WaitFor([&] { return shownNr() == 0.0; }, std::chrono::seconds(10))) << field->text;
+  ASSERT_TRUE(save(out + "nr0.jpg")) << Stderr();
+  const std::string differ = Capture("compare -metric AE '" + out + "nr3.jpg' '" + out + "nr0.jpg' null: 2>&1");
+  std::printf("[ figure ] pixels that differ between the NR 3 and NR 0 saves: %s\n", differ.c_str());
+  EXPECT_GT(std::atof(differ.c_str()), 0.0) << differ;
+  EXPECT_EQ(told(), 1) << Stderr();
+  progtest::Close(display_, w);
+  EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+  EXPECT_EQ(told(), 1) << Stderr();
+  EXPECT_EQ(Files(raws), before);
 }
 
 TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenFolderAndKeepsTheChoice) {

@@ -2,6 +2,7 @@
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <atomic>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "QonBasicLibs/tiles/TccbHostServices.h"
 #include "QonBasicLibs/tiles/TccbSystemServices.h"
 #include "platform/Clock.h"
+#include "platform/DriveType.h"
 #include "platform/LockFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PrivateWorkFolder.h"
@@ -138,20 +140,32 @@ int16_t FailStart(int16_t status) {
   return status;
 }
 
+// The place a warning names: the mount point of the swap folder's file
+// system (the one that is short of space), else the folder itself.
+std::string ShortPlace() {
+  if (g_state.swapFolder.empty()) return "?";
+  std::string place = plat::MountPointOfPath(g_state.swapFolder.c_str());
+  if (place.empty()) {
+    place = g_state.swapFolder;
+    while (place.size() > 1 && place.back() == '/') place.pop_back();
+  }
+  return place;
+}
+
 void Warn(const char* format, plat::MessageIcon icon) {
-  const char drive = g_state.swapFolder.empty() ? '?' : g_state.swapFolder[0];
-  char text[512];
-  std::snprintf(text, sizeof text, format, drive, drive);
+  const std::string place = ShortPlace();
+  char text[PATH_MAX * 2 + 512];
+  std::snprintf(text, sizeof text, format, place.c_str(), place.c_str());
   plat::ShowMessageBox(text, "", icon, plat::kAnswerOk);
 }
 
 const char kBelow10Text[] =
-    "%c: の空き容量が10Mバイトを下回りました。\nすぐに %c: の容量を確保するか、プログラムを終了してください。";
-const char kStopText[] = "今すぐ %c: の容量を確保しないと、プログラムが停止します。\nすぐにプログラムを終了してください。";
-const char kBelow30Text[] = "%c: の空き容量が30Mバイトを下回りました。\n%c: の容量を確保してください。";
+    "%s: の空き容量が10Mバイトを下回りました。\nすぐに %s: の容量を確保するか、プログラムを終了してください。";
+const char kStopText[] = "今すぐ %s: の容量を確保しないと、プログラムが停止します。\nすぐにプログラムを終了してください。";
+const char kBelow30Text[] = "%s: の空き容量が30Mバイトを下回りました。\n%s: の容量を確保してください。";
 const char kBelow50Text[] =
-    "%c: の空き容量が50Mバイトを下回りました。\n大きな映像を編集するなら %c: の容量を確保してください。";
-const char kBelow100Text[] = "%c: の空き容量が100Mバイトを下回りました。\n%c: の容量を確保することをお薦めします。";
+    "%s: の空き容量が50Mバイトを下回りました。\n大きな映像を編集するなら %s: の容量を確保してください。";
+const char kBelow100Text[] = "%s: の空き容量が100Mバイトを下回りました。\n%s: の容量を確保することをお薦めします。";
 
 }  // namespace
 

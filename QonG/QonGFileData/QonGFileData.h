@@ -161,8 +161,16 @@ public:
   int16_t ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t force, int32_t reduction, int32_t size,
                                   QonZProgress* progress = nullptr);
   int16_t PrepareAutoDevelopParam(uint8_t releaseAfter, QonZProgress* progress = nullptr);
-  // 1 nothing to do, 0 or more written or equal, negative write failure.
+  // 1 nothing to do, 0 or more written or equal, negative write failure
+  // (ParamWriteError then tells why). A parameter file that exists and is
+  // write-protected (no write bit, or not writable for this user) is left
+  // as it is: EACCES.
   int16_t WriteDevelopParam();
+  // True when the record's set says something its parameter file (or, with
+  // none, the defaults) does not: an edit of a group, the mark, the
+  // orientation or the output rectangle, or a mark waiting for the set.
+  // Automatic results alone are no edit. Reads the file.
+  bool HasUnsavedEdits();
   QonGDevelopParam* GetDevelopParamFastRead();
   int32_t GetUserMark();
   int16_t SetUserMark(int32_t mark);
@@ -343,6 +351,9 @@ public:
   uint8_t IsRaw = 0;
   QonYPathSpecA MainPath;
   uint8_t NoWrite = 0;
+  // The errno value of the last failed write of the parameter file; 0 after
+  // one that succeeded.
+  int32_t ParamWriteError = 0;
   // Read and written by the render and user-interface threads alike.
   std::atomic<uint8_t> ParamModified{0};
   QonZObjRef DevelopParam;

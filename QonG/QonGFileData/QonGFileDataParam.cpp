@@ -1,16 +1,19 @@
 // The develop parameters of a record: read once, replaced, imported, reset,
 // written only when the file says something else, and worker copies taken
 // back.
+#include <cerrno>
 #include <cmath>
 
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/core/QonZEngineVersion.h"
+#include "QonBasicLibs/core/QonZFile4html.h"
 #include "QonE/engine/QonEProfilerScope.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
 #include "QonG/QonGLibraryFront.h"
+#include "platform/File.h"
 
 using qonfd::Held;
 using qonfd::TraceScope;
@@ -28,6 +31,21 @@ constexpr int16_t kErrNotRead = -25004;
 
 // A set read from parameter text (or installed) carries its version.
 bool WasRead(const QonGDevelopParam* p) { return p && p->paramVersion != QonGDevelopParam::kVersionNone; }
+
+// The set written to the record's parameter file, unless the file is
+// write-protected: its owner's choice is kept (EACCES). *error gets the
+// errno value of a failure, else 0.
+int16_t WriteParamFile(const QonGDevelopParam& set, const QonYPathSpecA& file, bool compressed, int32_t* error) {
+  *error = 0;
+  if (plat::IsWriteProtectedFile(file.GetFullPathText())) {
+    *error = EACCES;
+    return QON_FILE_ERR_CREATE;
+  }
+  int failure = 0;
+  const int16_t r = set.WriteFile(file, compressed, &failure);
+  if (r < 0) *error = failure != 0 ? failure : EIO;
+  return r;
+}
 
 bool NamesDiffer(QonZStringEx2 a, QonZStringEx2 b) {
   a.Trim();
@@ -237,7 +255,9 @@ int16_t QonGFileData::WriteDevelopParam() {
     if (readStatus != 0 || *copy != f) {
       static QonYPerformanceProfiler writeSection("QonGDevelopParam::WriteFile time");
       QonEProfilerScope timed(writeSection);
-      r = copy->WriteFile(file, compressed);
+      int32_t error = 0;
+      r = WriteParamFile(*copy, file, compressed, &error);
+      ParamWriteError = error;
       if (r < 0) return r;
     }
     WriteDevelopedThumbnail(0, 0, nullptr);
@@ -250,9 +270,29 @@ int16_t QonGFileData::WriteDevelopParam() {
     ParamModified = 0;
     return 1;
   }
-  const int16_t r = own->WriteFile(file, compressed);
+  int32_t error = 0;
+  const int16_t r = WriteParamFile(*own, file, compressed, &error);
+  ParamWriteError = error;
   if (r >= 0) ParamModified = 0;
   return r;
+}
+
+bool QonGFileData::HasUnsavedEdits() {
+  if (!DevelopParam.object) return HasPendingUserMark != 0;
+  if (!ParamModified && !HasPendingUserMark) return false;
+  auto* own = Held<QonGDevelopParam>(DevelopParam);
+  if (!own) return false;
+  QonZObjRef keepOwn(own);
+  QonYPathSpecA main;
+  GetMainPathA(&main);
+  // The file, or the defaults the record would start from without one.
+  QonGDevelopParam f;
+  const int16_t read = IsRaw ? LoadDevelopParamFile(&f, main, GetRawAppendix(false), GetMainRawReadParam(false), nullptr)
+                             : LoadDevelopParamFile(&f, main, nullptr, nullptr, nullptr);
+  if (read != 0) return true;
+  constexpr uint32_t kEdits =
+      QON_DP_DIFF_ORIENTATION | QON_DP_DIFF_MARK | QON_DP_DIFF_GROUPS | QON_DP_DIFF_OUTPUT_RECT;
+  return (own->Compare(f) & kEdits) != 0;
 }
 
 QonGDevelopParam* QonGFileData::GetDevelopParamFastRead() {

@@ -226,11 +226,11 @@ int16_t QonGFileData::WriteDevelopedImage(const QonYPathSpecA& out, const QonGEn
       result = 1;
       return;
     }
-    const int16_t written = WriteDevelopParam();
-    if (written < 0) {
-      result = written;
-      return;
-    }
+    // The parameter file is brought up to date where it can be; one that
+    // cannot be written (a read-only or full folder) keeps no frame from
+    // its output: the set in memory is developed, and the caller tells
+    // of the parameter file.
+    WriteDevelopParam();
     p = GetDevelopParam();
     if (!p) return;
     // A raw frame whose set is not a raw one found no default parameters

@@ -1,7 +1,8 @@
 // Drive types from a mount table: a made-up table with a made-up /sys tree
 // (CD-ROM and remote file systems, removable disks and their partitions, a
 // mount over another, escapes, lines that are not mount lines), and this
-// system's own table against findmnt's answer for the same paths.
+// system's own table against findmnt's answer (type and mount point) for
+// the same paths.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -92,8 +93,9 @@ TEST_F(PlatformDriveType, TypesOfAMadeUpTable) {
 }
 
 // findmnt's file-system type of the mount that holds a path.
-std::string FindmntType(const std::string& path) {
-  FILE* p = popen(("findmnt -n -o FSTYPE --target '" + path + "' 2>/dev/null").c_str(), "r");
+// findmnt's column (FSTYPE, TARGET) for the file system of a path.
+std::string Findmnt(const char* column, const std::string& path) {
+  FILE* p = popen(("findmnt -n -o " + std::string(column) + " --target '" + path + "' 2>/dev/null").c_str(), "r");
   if (!p) return "";
   char line[256] = {};
   std::string out = fgets(line, sizeof line, p) ? line : "";
@@ -103,7 +105,7 @@ std::string FindmntType(const std::string& path) {
 }
 
 TEST_F(PlatformDriveType, ThisSystemsMountsAgreeWithFindmnt) {
-  if (FindmntType("/").empty()) QON_SKIP_WITHOUT_TOOL("findmnt", "util-linux");
+  if (Findmnt("FSTYPE", "/").empty()) QON_SKIP_WITHOUT_TOOL("findmnt", "util-linux");
   const std::string table = qon_test::ReadFileText("/proc/self/mountinfo");
   ASSERT_FALSE(table.empty());
   const auto mounts = plat::ParseMountInfo(table);
@@ -112,12 +114,15 @@ TEST_F(PlatformDriveType, ThisSystemsMountsAgreeWithFindmnt) {
     SCOPED_TRACE(path);
     const plat::MountInfoEntry* m = plat::FindMountOf(mounts, path);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->fsType, FindmntType(path));
+    EXPECT_EQ(m->fsType, Findmnt("FSTYPE", path));
     const int32_t type = plat::GetDriveTypeOfPath(path.c_str());
     EXPECT_EQ(type, plat::ClassifyMount(*m, "/sys"));
     EXPECT_GE(type, plat::kDriveRemovable);
     EXPECT_LE(type, plat::kDriveCdRom);
+    EXPECT_EQ(plat::MountPointOfPath(path.c_str()), Findmnt("TARGET", path));
   }
+  EXPECT_EQ(plat::MountPointOfPath("relative"), "");
+  EXPECT_EQ(plat::MountPointOfPath(nullptr), "");
   EXPECT_EQ(plat::GetDriveTypeOfPath("relative"), plat::kDriveUnknown);
   EXPECT_EQ(plat::GetDriveTypeOfPath(nullptr), plat::kDriveUnknown);
   // A link is judged by the place it leads to.

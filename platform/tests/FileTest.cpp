@@ -15,6 +15,7 @@
 #include "platform/AsyncFileRead.h"
 #include "platform/File.h"
 #include "platform/MappedFile.h"
+#include "platform/WriteFailureReason.h"
 
 namespace {
 
@@ -229,6 +230,49 @@ TEST(PlatformFile, TempFileBesideAndRenames) {
   EXPECT_TRUE(plat::RemoveFile(q.c_str()));
   EXPECT_FALSE(plat::RemoveFile(q.c_str()));
   EXPECT_FALSE(plat::CreateTempFileBeside(tmp.File("no/such/folder/x").c_str(), &t));
+}
+
+// The write test of a folder leaves nothing behind and names the refusal;
+// a file without write bits is protected whoever runs (root too); the
+// reasons shown for the refusals.
+TEST(PlatformFile, FolderWriteTestsProtectedFilesAndTheirReasons) {
+  TempFolder tmp;
+  ASSERT_TRUE(tmp.Ok());
+  const std::string folder = tmp.File("");
+  EXPECT_EQ(plat::FolderWriteError(folder.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_EQ(plat::FolderWriteError(tmp.File("missing").c_str()), ENOENT);
+  const std::string file = tmp.File("frame.mvd");
+  WriteBytes(file, {'p'});
+  EXPECT_EQ(plat::FolderWriteError(file.c_str()), ENOTDIR);
+  EXPECT_EQ(plat::FolderWriteError(nullptr), ENOENT);
+  EXPECT_FALSE(plat::IsWriteProtectedFile(file.c_str()));
+  chmod(file.c_str(), 0444);
+  EXPECT_TRUE(plat::IsWriteProtectedFile(file.c_str()));
+  EXPECT_FALSE(plat::IsWriteProtectedFile(folder.c_str()));
+  EXPECT_FALSE(plat::IsWriteProtectedFile(tmp.File("missing").c_str()));
+  EXPECT_FALSE(plat::IsWriteProtectedFile(nullptr));
+
+  struct Reason {
+    int error;
+    const char* text;
+  } reasons[] = {
+      {EROFS, "保存先は読み取り専用です。"},
+      {EACCES, "保存先に書き込む権限がありません。"},
+      {EPERM, "保存先に書き込む権限がありません。"},
+      {ENOSPC, "保存先の空き容量が足りません。"},
+      {EDQUOT, "保存先の空き容量が足りません。"},
+      {EFBIG, "保存先の空き容量が足りません。"},
+      {ENAMETOOLONG, "保存先のファイルシステムがこのファイル名を受け付けません。"},
+      {EINVAL, "保存先のファイルシステムがこのファイル名を受け付けません。"},
+      {ENOENT, "保存先のフォルダが見つかりません。"},
+      {EIO, "保存先の装置で入出力エラーが起きました。"},
+  };
+  for (const Reason& r : reasons) EXPECT_EQ(plat::WriteFailureReason(r.error), r.text) << r.error;
+  // Any other value carries the system's own words.
+  const std::string other = plat::WriteFailureReason(EBUSY);
+  EXPECT_EQ(other.rfind("保存先に書き込めません (", 0), 0u) << other;
+  EXPECT_NE(other.find(std::strerror(EBUSY)), std::string::npos) << other;
 }
 
 TEST(PlatformFile, SaveTargetsAndTheLinksASaveFollows) {

@@ -120,29 +120,45 @@ TEST_F(TccbHostTest, FreeSpaceAtStart) {
             QonXTccbHost::kNoInstance);
 }
 
+// The mount point of the file system that holds path, as coreutils' stat
+// reads it.
+std::string MountPointByStat(const std::string& path) {
+  FILE* p = popen(("stat -c %m '" + path + "' 2>/dev/null").c_str(), "r");
+  if (!p) return "";
+  char line[4096] = {};
+  std::string out = fgets(line, sizeof line, p) ? line : "";
+  pclose(p);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// The warnings name the mount point of the swap folder's file system (the
+// one short of space), not a drive letter.
 TEST_F(TccbHostTest, DiskWarningBands) {
   ASSERT_EQ(Start(), 0);
+  const std::string place = MountPointByStat(dir);
+  ASSERT_FALSE(place.empty()) << "stat -c %m cannot read the mount point of " << dir;
   struct Step {
     uint64_t freeMB;
     uint32_t advance;
-    const char* expected;  // start of the message shown, or null
+    const char* expected;  // the message shown after "place: " (after "今すぐ place: " for kStop), or null
     plat::MessageIcon icon;
   } steps[] = {
-      {5, 400, "/: の空き容量が10M", plat::MessageIcon::Information},
+      {5, 400, "の空き容量が10M", plat::MessageIcon::Information},
       {5, 400, nullptr, {}},
-      {5, 60000, "/: の空き容量が10M", plat::MessageIcon::Information},
-      {5, 60001, "/: の空き容量が10M", plat::MessageIcon::Information},
-      {5, 60001, "今すぐ /: の容量を確保しないと", plat::MessageIcon::Stop},
-      {5, 60001, "今すぐ /: の容量を確保しないと", plat::MessageIcon::Stop},
+      {5, 60000, "の空き容量が10M", plat::MessageIcon::Information},
+      {5, 60001, "の空き容量が10M", plat::MessageIcon::Information},
+      {5, 60001, "の容量を確保しないと", plat::MessageIcon::Stop},
+      {5, 60001, "の容量を確保しないと", plat::MessageIcon::Stop},
       {120, 400, nullptr, {}},  // counters reset
-      {40, 400, "/: の空き容量が50M", plat::MessageIcon::Information},
+      {40, 400, "の空き容量が50M", plat::MessageIcon::Information},
       {40, 400, nullptr, {}},
-      {20, 400, "/: の空き容量が30M", plat::MessageIcon::Information},
-      {20, 400, "/: の空き容量が30M", plat::MessageIcon::Information},
+      {20, 400, "の空き容量が30M", plat::MessageIcon::Information},
+      {20, 400, "の空き容量が30M", plat::MessageIcon::Information},
       {20, 400, nullptr, {}},
-      {60, 400, "/: の空き容量が100M", plat::MessageIcon::Information},
+      {60, 400, "の空き容量が100M", plat::MessageIcon::Information},
       {60, 400, nullptr, {}},
-      {5, 400, "/: の空き容量が10M", plat::MessageIcon::Information},  // first of its band again
+      {5, 400, "の空き容量が10M", plat::MessageIcon::Information},  // first of its band again
       {5, 200, nullptr, {}},  // within 300 ms: no check at all
   };
   int32_t shown = plat::RecordedMessageCount();
@@ -157,13 +173,14 @@ TEST_F(TccbHostTest, DiskWarningBands) {
     }
     ASSERT_EQ(n, shown + 1) << s.freeMB << " +" << s.advance;
     const int32_t last = std::min(n, plat::kRecordedMessages) - 1;
-    EXPECT_EQ(std::strncmp(plat::RecordedMessage(last), s.expected, std::strlen(s.expected)), 0)
-        << plat::RecordedMessage(last);
+    const std::string expected =
+        (s.icon == plat::MessageIcon::Stop ? "今すぐ " : "") + place + ": " + s.expected;
+    EXPECT_EQ(std::string(plat::RecordedMessage(last)).rfind(expected, 0), 0u) << plat::RecordedMessage(last);
     EXPECT_EQ(plat::RecordedMessageIcon(last), s.icon);
     shown = n;
   }
-  // Both drive-letter places of a two-letter message are filled.
-  EXPECT_NE(std::strstr(plat::RecordedMessage(0), "すぐに /: の容量を確保するか"), nullptr);
+  // Both places of a message that names it twice are filled.
+  EXPECT_NE(std::strstr(plat::RecordedMessage(0), ("すぐに " + place + ": の容量を確保するか").c_str()), nullptr);
 }
 
 TEST_F(TccbHostTest, StaleSetsAndInstanceNumbers) {
