@@ -191,10 +191,11 @@ int32_t RunModalMessageBoxRequest(const MessageBoxRequest& request) {
   // reach.
   w = std::min(w, std::max(kMinWidth, GetSystemMetrics(kSmCxScreen)));
   h = std::min(h, std::max(kMargin * 2 + kButtonH, GetSystemMetrics(kSmCyScreen)));
-  int32_t x = (GetSystemMetrics(kSmCxScreen) - w) / 2, y = (GetSystemMetrics(kSmCyScreen) - h) / 2;
+  // Over the window it belongs to (the active one), else the work area.
   WindowHandle before = GetActiveWindow();
+  const Rect place = PlacedOver(Window::FromHandle(before), w, h);
   if (!box.Create(kWsExTopmost | kWsExDlgModalFrame, request.caption ? request.caption : "",
-                  kWsPopup | kWsCaption | kWsSysMenu, Rect{x, y, x + w, y + h}, before))
+                  kWsPopup | kWsCaption | kWsSysMenu, place, before))
     return DefaultAnswer(request);
   WindowHandle self = box.Handle();
   WindowHandle outer = t_box;
