@@ -206,17 +206,19 @@ bool Dialog::Build(const DialogTemplate& t, WindowHandle parent, bool modal) {
 
 void Dialog::CentreOver(const Window* owner) {
   const Rect r = GetWindowRect();
-  if (r.IsEmpty()) return;
   // Round a shown owner, else in the work area.
-  const Rect to = PlacedOver(owner, r.Width(), r.Height());
-  if (to.left != r.left || to.top != r.top) SetWindowPos({}, to.left, to.top, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
+  if (!r.IsEmpty()) MoveTopLeftTo(PlacedOver(owner, r.Width(), r.Height()));
 }
 
 void Dialog::MoveIntoWorkArea() {
   const Rect r = GetWindowRect();
-  if (r.IsEmpty()) return;
-  const Rect to = KeptInWorkArea(r);
-  if (to.left != r.left || to.top != r.top) SetWindowPos({}, to.left, to.top, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
+  if (!r.IsEmpty()) MoveTopLeftTo(KeptInWorkArea(r));
+}
+
+void Dialog::MoveTopLeftTo(const Rect& to) {
+  const Rect r = GetWindowRect();
+  if (to.left != r.left || to.top != r.top)
+    SetWindowPos({}, to.left, to.top, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
 }
 
 std::unique_ptr<Window> Dialog::CreateControl(const DialogControlTemplate& c) { return MakeControlOfClass(c.className); }
