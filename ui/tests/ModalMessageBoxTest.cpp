@@ -110,14 +110,21 @@ TEST(ModalMessageBox, OpensOverItsOwnerInsideTheWorkArea) {
     const char* name;
     Rect owner;
     bool centred;  // else only inside the screen
+    bool active;   // else no window is active (a program's start)
   } cases[] = {
-      {"at the top-left", Rect{0, 19, 640, 499}, true},
-      {"at the bottom-right", Rect{700, 600, 1240, 1000}, true},
-      {"mostly off the screen", Rect{1200, 960, 1840, 1440}, false},
+      {"at the top-left", Rect{0, 19, 640, 499}, true, true},
+      {"at the bottom-right", Rect{700, 600, 1240, 1000}, true, true},
+      {"mostly off the screen", Rect{1200, 960, 1840, 1440}, false, true},
+      {"shown, none active", Rect{700, 600, 1240, 1000}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoxRun run(c.owner);
+    // A smaller window shown too: not the one the box belongs to.
+    Probe tool;
+    ASSERT_TRUE(tool.Create(0, "tool", kWsVisible, Rect{10, 10, 110, 60}, {}));
+    SetActiveWindow(c.active ? run.main.Handle() : WindowHandle{});
+    ASSERT_EQ(GetActiveWindow(), c.active ? run.main.Handle() : WindowHandle{});
     Rect box;
     run.user = [&](Window& b) {
       box = b.GetWindowRect();
