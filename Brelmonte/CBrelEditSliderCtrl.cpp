@@ -90,7 +90,15 @@ void CBrelEditSliderCtrl::SetPageStep(double step) {
 
 void CBrelEditSliderCtrl::SetValue(double value) {
   if (!Edit().m_keepTypedText) Edit().SetValue(value);
-  if (m_slider.IsAlive()) m_slider.SendMessage(plat::kTbmSetPos, 1, ValueToPos(Edit().ClampValue(value)));
+  if (m_slider.IsAlive()) {
+    m_slider.ShowThumb(true);
+    m_slider.SendMessage(plat::kTbmSetPos, 1, ValueToPos(Edit().ClampValue(value)));
+  }
+}
+
+void CBrelEditSliderCtrl::ShowNoValue() {
+  if (Edit().IsAlive()) Edit().SetText("");
+  if (m_slider.IsAlive()) m_slider.ShowThumb(false);
 }
 
 bool CBrelEditSliderCtrl::EnableControl(bool enable) {

@@ -70,7 +70,12 @@ public:
   void SetRange(double a, double b);
   void SetStep(double step);
   void SetPageStep(double step);
+  // Shows the value in the edit and by the thumb (shown again after
+  // ShowNoValue).
   void SetValue(double value);
+  // Shows no value: the edit empty and the slider without its thumb, until
+  // a value is set.
+  void ShowNoValue();
   bool EnableControl(bool enable);
   void SetLeftLabelText(const std::string& text);
   void SetRightLabelText(const std::string& text);

@@ -74,7 +74,10 @@ void CBrelExposureEditSliderCtrl::SetExposureValue(double value) {
   if (!Edit().m_keepTypedText) Edit().SetValue(value);
   const double v = Edit().ClampValue(value);
   if (Edit().m_keepTypedText) Edit().SetText(SignedText(v, m_fractionTexts));
-  if (m_slider.IsAlive()) m_slider.SendMessage(plat::kTbmSetPos, 1, ValueToPos(v));
+  if (m_slider.IsAlive()) {
+    m_slider.ShowThumb(true);
+    m_slider.SendMessage(plat::kTbmSetPos, 1, ValueToPos(v));
+  }
 }
 
 void CBrelExposureEditSliderCtrl::SetValueFromPos(int32_t pos) {

@@ -75,7 +75,7 @@ void CBrelSliderCtrl::PaintTrackBar(plat::DeviceContext& dc) {
       Frame(&dc, plat::Rect{dest.left - 3, dest.top - 3, dest.right + 3, dest.bottom + 3}, f, f);
     }
   }
-  DrawThumb(focused, &dc);
+  if ((Style() & plat::kTbsNoThumb) == 0) DrawThumb(focused, &dc);
 }
 
 plat::Rect CBrelSliderCtrl::ThumbRect() {

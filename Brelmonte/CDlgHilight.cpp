@@ -41,15 +41,18 @@ bool CDlgHilight::OnInitDialog() {
   // Each field keeps to its slider's range: a value typed or stepped past
   // an end is taken as that end.
   for (int32_t i = 0; i < 3; ++i) MakeSlider(*sliders[i], specs[i]);
+  bool placed = false;
   if (const QonGGlobal* g = GetQonGGlobal()) {
     const QonGEnvironment& env = g->environment;
     if (env.DialogRect.GetCount() > kRectSlot) {
       const QonZRect r = *env.DialogRect.At(kRectSlot);
-      if (r.left > 0 && r.top > 0)
+      placed = r.left > 0 && r.top > 0;
+      if (placed)
         SetWindowPos(plat::WindowHandle{}, r.left, r.top, 0, 0,
                      plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoRedraw | plat::kSwpNoActivate);
     }
   }
+  if (!placed) PlaceOverMainWindow();
   ShowLevels();
   return true;
 }
@@ -63,10 +66,13 @@ void CDlgHilight::ShowLevels() {
   if (!IsAlive()) return;
   // The sliders take input whenever a set is held; a set with fewer than
   // two valid presets keeps what they showed and takes no edit (GetCLSet
-  // leaves it as it is).
+  // leaves it as it is). Without a set (no frame) they show no value.
   const bool held = Held() != nullptr;
   for (CBrelEditSliderCtrl* s : {&m_slider1, &m_slider2, &m_slider3})
-    if (s->IsAlive()) s->EnableControl(held);
+    if (s->IsAlive()) {
+      s->EnableControl(held);
+      if (!held) s->ShowNoValue();
+    }
   if (!IsReady()) return;
   const QonGDPCL* p = Held()->GetAt(1);
   if (m_slider1.IsAlive()) m_slider1.SetValue(p->LuminanceFact);

@@ -3,7 +3,7 @@
 // levels, each 0..256). Every slider change writes the preset, makes it
 // the method and tells the panel; Escape asks the panel to close the
 // window. The window's place is kept in slot 18 of the settings'
-// dialog-rectangle list.
+// dialog-rectangle list; without one it opens over the main window.
 #pragma once
 
 #include <cstdint>

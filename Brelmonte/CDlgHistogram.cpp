@@ -574,7 +574,10 @@ void CDlgHistogram::OnDestroy() {
   if (const QonGGlobal* g = GetQonGGlobal()) {
     QonGEnvironment copy;
     copy.Assign(g->environment);
-    copy.RectHistgramDialog = ToQon(GetWindowRect());
+    // A window never shown at this start has no place of its own to keep:
+    // the one saved before stays (else none, and the next start places it
+    // over the main window).
+    if (m_shown) copy.RectHistgramDialog = ToQon(GetWindowRect());
     copy.HistogramMode = m_mode;
     if (m_slider) copy.HistogramSliderPos = m_slider->GetPos();
     SetGlobalEnvironment(copy);
@@ -637,6 +640,9 @@ plat::LResult CDlgHistogram::WindowProc(uint32_t message, plat::WParam w, plat::
         m_slider->SetPos(p, true);
         m_child.SetScale((p + 1) * 0.0025, true);
       }
+      break;
+    case plat::kWmShowWindow:
+      if (w != 0) m_shown = true;
       break;
     case plat::kWmDestroy: {
       OnDestroy();

@@ -152,8 +152,8 @@ public:
   static QonZObjRef ToDrawData(const QonZObjRef& data);
 
   void OnSizing(int32_t edge, plat::Rect* proposed);
-  // The window's end keeps its rectangle, mode and slider position in the
-  // settings.
+  // The window's end keeps its rectangle (when it was shown at this
+  // start), mode and slider position in the settings.
   void OnDestroy();
   bool PreTranslateMessage(plat::Message& m) override;
   void OnModeClicked();
@@ -170,6 +170,7 @@ public:
   // A drag of the window by its background: the press's client point.
   bool m_dragging = false;
   plat::Point m_dragOffset{0, 0};
+  bool m_shown = false;  // shown since it was made
 
 protected:
   bool OnInitDialog() override;

@@ -46,15 +46,19 @@ bool CDlgHotPixel::OnInitDialog() {
   CBrelEditSliderCtrl* sliders[3] = {&m_allowance, &m_white, &m_black};
   for (int32_t i = 0; i < 3; ++i) MakeSlider(*sliders[i], specs[i]);
   // The saved place: moved when its left and top are above 0, sized only
-  // when it has a size (a rectangle without one keeps the template's).
+  // when it has a size (a rectangle without one keeps the template's);
+  // without one, over the main window.
+  bool placed = false;
   if (const QonGGlobal* g = GetQonGGlobal()) {
     const QonZRect r = g->environment.RectHotPixelDialog;
-    if (r.left > 0 && r.top > 0) {
+    placed = r.left > 0 && r.top > 0;
+    if (placed) {
       const bool sized = r.right > r.left && r.bottom > r.top;
       SetWindowPos(plat::WindowHandle{}, r.left, r.top, sized ? r.right - r.left : 0, sized ? r.bottom - r.top : 0,
                    plat::kSwpNoZOrder | plat::kSwpNoActivate | (sized ? 0u : uint32_t(plat::kSwpNoSize)));
     }
   }
+  if (!placed) PlaceOverMainWindow();
   SetHotPixelSet(GetHotPixelSet());
   return true;
 }
@@ -72,8 +76,9 @@ void CDlgHotPixel::FillLevels() {
   const QonGDPSetHotPixel* set = GetHotPixelSet();
   if (!combo) return;
   combo->EnableWindow(set != nullptr);
-  if (!set) return;
+  // Without a set (no frame) the list names no frame's level.
   combo->SendMessage(plat::kCbResetContent);
+  if (!set) return;
   int32_t chosen = 0, entries = 0;
   for (int32_t i = 0; i < QonGDPSetHotPixel::kCount; ++i) {
     if (!set->GetAt(i)->valid) continue;
@@ -115,6 +120,7 @@ void CDlgHotPixel::RefreshControls() {
   for (CBrelEditSliderCtrl* s : {&m_white, &m_black, &m_allowance}) {
     if (!s->IsAlive()) continue;
     s->EnableControl(any && fieldsEnabled);
+    if (!any) s->ShowNoValue();
   }
   if (!any) return;
   if (m_white.IsAlive()) m_white.SetValue(whiteTh);

@@ -26,6 +26,7 @@
 #include "ui/Edit.h"
 #include "ui/KeyState.h"
 #include "ui/ScrollBar.h"
+#include "ui/Static.h"
 #include "ui/TrackBar.h"
 
 namespace {
@@ -441,6 +442,7 @@ void CDlgMain::GreyWithoutFrame() {
       if (plat::Window* w = Item(id)) w->SendMessage(plat::kWmSetText, 0, plat::LParam(""));
     for (int32_t id : {int32_t(kIdExposureCombo), int32_t(kIdExposureSlider)})
       if (plat::Window* w = Item(id)) w->EnableWindow(false);
+    if (auto* slider = dynamic_cast<plat::TrackBar*>(Item(kIdExposureSlider))) slider->ShowThumb(false);
   }
   if (controlsShown_ == 0) return;
   // The exposure box and slider follow exposureEnabled_ already.
@@ -491,7 +493,7 @@ void CDlgMain::GreyWithoutFrame() {
 }
 
 // Empties what a panel control shows: an edit's text, a list's row, a
-// check box's or option's mark. What it showed is kept (the first time) for
+// check box's or option's mark, a slider's thumb, a value box's text. What it showed is kept (the first time) for
 // UngreyPanel. A row or a mark set by message is not reported to the
 // panel; an empty text does not parse as a value. True for a drop-down,
 // whose field is emptied with it.
@@ -508,6 +510,23 @@ bool CDlgMain::BlankPanelControl(plat::Window& w) {
     return true;
   }
   if (dynamic_cast<plat::Edit*>(&w) != nullptr) {
+    BlankedControl b{h, w.Text(), -1, 0};
+    if (!b.text.empty()) {
+      if (!kept) blankedPanel_.push_back(b);
+      w.SendMessage(plat::kWmSetText, 0, plat::LParam(""));
+    }
+    return false;
+  }
+  // A slider shows its value by its thumb; a sunken box (the exposure's
+  // base beside its field) shows a value as text.
+  if (auto* slider = dynamic_cast<plat::TrackBar*>(&w)) {
+    if (slider->ThumbShown()) {
+      if (!kept) blankedPanel_.push_back(BlankedControl{h, std::string(), -1, 1});
+      slider->ShowThumb(false);
+    }
+    return false;
+  }
+  if (dynamic_cast<plat::Static*>(&w) != nullptr && (w.Style() & plat::kSsSunken) != 0) {
     BlankedControl b{h, w.Text(), -1, 0};
     if (!b.text.empty()) {
       if (!kept) blankedPanel_.push_back(b);
@@ -542,6 +561,8 @@ void CDlgMain::UngreyPanel() {
         e->SendMessage(plat::kWmSetText, 0, plat::LParam(b.text.c_str()));
     } else if (dynamic_cast<plat::Button*>(w) != nullptr) {
       w->SendMessage(plat::kBmSetCheck, plat::WParam(b.check));
+    } else if (auto* slider = dynamic_cast<plat::TrackBar*>(w)) {
+      slider->ShowThumb(true);
     } else {
       w->SendMessage(plat::kWmSetText, 0, plat::LParam(b.text.c_str()));
     }
@@ -603,7 +624,10 @@ void CDlgMain::ShowExposure(const QonGDevelopParam* set) {
     }
     sliderPos_ = pos;
   }
-  if (plat::Window* s = Item(kIdExposureSlider)) s->EnableWindow(exposureEnabled_ != 0);
+  if (auto* slider = dynamic_cast<plat::TrackBar*>(Item(kIdExposureSlider))) {
+    slider->EnableWindow(exposureEnabled_ != 0);
+    slider->ShowThumb(exposureEnabled_ != 0);
+  }
   if (plat::Window* c = Item(kIdExposureCombo)) c->EnableWindow(exposureEnabled_ != 0);
   if (IsAlive()) MembersToControls();
 }

@@ -26,6 +26,12 @@ bool CDlgProductBase::SetPlacement(plat::WindowHandle after, int32_t x, int32_t 
 
 BrelmonteMain* CDlgProductBase::Owner() const { return m_panel ? m_panel->BrelmonteControl::GetOwner() : nullptr; }
 
+void CDlgProductBase::PlaceOverMainWindow() {
+  plat::Window* panel = m_panel;
+  if (panel == nullptr || !panel->IsAlive()) return;
+  CentreOver(panel->GetTopLevel());
+}
+
 bool CDlgProductBase::IsSingleReady() const {
   BrelmonteMain* owner = Owner();
   return owner && owner->IsSingleSelectionReady();

@@ -58,6 +58,9 @@ public:
 protected:
   // The controller behind the panel, or null.
   BrelmonteMain* Owner() const;
+  // A window with no saved place opens centred over the window its panel
+  // lies in (the main window) while that is shown.
+  void PlaceOverMainWindow();
   // Exactly one frame selected and ready.
   bool IsSingleReady() const;
   // The controller's enabled state of a function (checked may be null);

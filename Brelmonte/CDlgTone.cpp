@@ -366,6 +366,8 @@ void CDlgToneBase::SetUserToneSet(QonGDPSetUserTone* set) {
     m_curveType = manual.types[QonGDPUserTone::kRGB];
     Column().SetCurveType(m_curveType);
   }
+  // Without a set (no frame) the curves are straight: none of a frame's.
+  if (!held && IsAlive()) ShowCurves(QonGDPUserTone());
   if (IsAlive()) {
     ToneWindow().EnableWindow(m_usable != 0);
     Column().EnableWindow(m_usable != 0);

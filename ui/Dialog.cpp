@@ -207,20 +207,18 @@ bool Dialog::Build(const DialogTemplate& t, WindowHandle parent, bool modal) {
 void Dialog::CentreOver(const Window* owner) {
   const Rect r = GetWindowRect();
   // Round a shown owner, else in the work area.
-  const Rect around = owner && owner->IsVisible() ? owner->GetWindowRect() : GetWorkArea();
-  if (around.IsEmpty() || r.IsEmpty()) return;
-  const int32_t x = around.left + (around.Width() - r.Width()) / 2, y = around.top + (around.Height() - r.Height()) / 2;
-  if (x != r.left || y != r.top) SetWindowPos({}, x, y, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
+  if (!r.IsEmpty()) MoveTopLeftTo(PlacedOver(owner, r.Width(), r.Height()));
 }
 
 void Dialog::MoveIntoWorkArea() {
-  const Rect area = GetWorkArea(), r = GetWindowRect();
-  if (area.IsEmpty() || r.IsEmpty()) return;
-  // A dialog larger than the area keeps its top-left corner (its caption
-  // and first controls) inside.
-  const int32_t x = std::max(area.left, std::min(r.left, area.right - r.Width()));
-  const int32_t y = std::max(area.top, std::min(r.top, area.bottom - r.Height()));
-  if (x != r.left || y != r.top) SetWindowPos({}, x, y, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
+  const Rect r = GetWindowRect();
+  if (!r.IsEmpty()) MoveTopLeftTo(KeptInWorkArea(r));
+}
+
+void Dialog::MoveTopLeftTo(const Rect& to) {
+  const Rect r = GetWindowRect();
+  if (to.left != r.left || to.top != r.top)
+    SetWindowPos({}, to.left, to.top, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
 }
 
 std::unique_ptr<Window> Dialog::CreateControl(const DialogControlTemplate& c) { return MakeControlOfClass(c.className); }

@@ -129,6 +129,8 @@ protected:
   virtual void DoDataExchange(DataExchange& dx);
 
 private:
+  // Moves the window's top-left corner there (its size kept).
+  void MoveTopLeftTo(const Rect& to);
   bool Build(const DialogTemplate& t, WindowHandle parent, bool modal);
   // The dialog's items in window order, child dialogs walked into.
   std::vector<Window*> Items() const;

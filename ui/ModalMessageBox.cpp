@@ -36,6 +36,23 @@ const char* ButtonText(int32_t answer) {
   }
 }
 
+// The window a box belongs to, which it opens over: the active one, else
+// (none active yet, as while a program starts) the largest shown top-level
+// window of the thread; null when none is shown.
+Window* OwnerOfBox(MessageQueue& q, WindowHandle active) {
+  if (Window* a = Window::FromHandle(active); a && a->IsVisible()) return a;
+  Window* largest = nullptr;
+  int64_t most = 0;
+  for (WindowHandle h : q.Internal().windows) {
+    Window* w = Window::FromHandle(h);
+    if (w == nullptr || (w->Style() & kWsChild) != 0 || !w->IsVisible()) continue;
+    const Rect r = w->GetWindowRect();
+    const int64_t area = int64_t(r.Width()) * r.Height();
+    if (area > most) most = area, largest = w;
+  }
+  return largest;
+}
+
 class BoxWindow : public Window {
 public:
   BoxWindow(const MessageBoxRequest& r) : text_(r.text ? r.text : ""), icon_(r.icon), buttons_(r.buttons) {
@@ -191,10 +208,10 @@ int32_t RunModalMessageBoxRequest(const MessageBoxRequest& request) {
   // reach.
   w = std::min(w, std::max(kMinWidth, GetSystemMetrics(kSmCxScreen)));
   h = std::min(h, std::max(kMargin * 2 + kButtonH, GetSystemMetrics(kSmCyScreen)));
-  int32_t x = (GetSystemMetrics(kSmCxScreen) - w) / 2, y = (GetSystemMetrics(kSmCyScreen) - h) / 2;
   WindowHandle before = GetActiveWindow();
+  const Rect place = PlacedOver(OwnerOfBox(*q, before), w, h);
   if (!box.Create(kWsExTopmost | kWsExDlgModalFrame, request.caption ? request.caption : "",
-                  kWsPopup | kWsCaption | kWsSysMenu, Rect{x, y, x + w, y + h}, before))
+                  kWsPopup | kWsCaption | kWsSysMenu, place, before))
     return DefaultAnswer(request);
   WindowHandle self = box.Handle();
   WindowHandle outer = t_box;

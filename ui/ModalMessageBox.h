@@ -1,7 +1,9 @@
 // A modal message box for a user interface: a topmost captioned popup
 // (a managed dialog on X11) with the caption, the icon, the text and the
-// buttons, centred on the screen, run in a modal loop (its owner, the
-// active window, disabled meanwhile) until a button is chosen: a click, or
+// buttons, centred over the window it belongs to (the active one, else the
+// largest shown top-level window; the work area when none is shown) and
+// kept inside the work area, run in a modal loop (the active window
+// disabled meanwhile) until a button is chosen: a click, or
 // Enter for the focused button (the default one at first; Tab and the
 // arrow keys move the focus), Escape for Cancel (OK in an OK box), the
 // close box for Cancel. A program with a user interface installs it with

@@ -28,6 +28,12 @@ void TrackBar::SetPos(int32_t pos, bool redraw) {
   if (redraw) InvalidateRect(nullptr, true);
 }
 
+void TrackBar::ShowThumb(bool shown) {
+  if (shown == ThumbShown()) return;
+  ModifyStyle(shown ? kTbsNoThumb : 0u, shown ? 0u : kTbsNoThumb);
+  if (IsAlive()) InvalidateRect(nullptr, true);
+}
+
 void TrackBar::SetRange(int32_t min, int32_t max, bool redraw) {
   min_ = min;
   max_ = max;
@@ -99,6 +105,7 @@ void TrackBar::PaintTrackBar(DeviceContext& dc) {
   // The channel: a sunken groove.
   dc.FillRect(ch, SolidBrush(GetSysColor(kColorButtonShadow)));
   dc.FillRect(Rect{ch.left + 1, ch.top + 1, ch.right - 1, ch.bottom - 1}, SolidBrush(GetSysColor(kColorWindow)));
+  if (Style() & kTbsNoThumb) return;
   Rect t = GetThumbRect();
   dc.FillRect(t, SolidBrush(GetSysColor(kColor3dDarkShadow)));
   dc.FillRect(Rect{t.left, t.top, t.right - 1, t.bottom - 1}, SolidBrush(GetSysColor(kColorButtonHighlight)));

@@ -24,7 +24,8 @@
 // kChannelThickness); the thumb is kThumbLength wide and min(kThumbHeight,
 // h - 4) high, centred on the channel; its left edge runs from the
 // channel's left at min to the channel's right minus kThumbLength at max,
-// rounded to nearest.
+// rounded to nearest. With kTbsNoThumb the thumb is not drawn (the
+// position is kept).
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,9 @@ public:
   int32_t GetRangeMin() const { return min_; }
   int32_t GetRangeMax() const { return max_; }
   void SetRange(int32_t min, int32_t max, bool redraw = true);
+  // Draws the thumb or not (kTbsNoThumb), repainting on a change.
+  void ShowThumb(bool shown);
+  bool ThumbShown() const { return (Style() & kTbsNoThumb) == 0; }
   int32_t GetLineSize() const { return line_; }
   int32_t GetPageSize() const { return page_; }
   Rect GetThumbRect() const;

@@ -1187,6 +1187,20 @@ Rect GetWorkArea() {
   return area.IsEmpty() ? screen : area;
 }
 
+Rect KeptInWorkArea(const Rect& r) {
+  const Rect area = GetWorkArea();
+  if (area.IsEmpty()) return r;
+  const int32_t x = std::max(area.left, std::min(r.left, area.right - r.Width()));
+  const int32_t y = std::max(area.top, std::min(r.top, area.bottom - r.Height()));
+  return Rect{x, y, x + r.Width(), y + r.Height()};
+}
+
+Rect PlacedOver(const Window* owner, int32_t width, int32_t height) {
+  const Rect around = owner && owner->IsVisible() ? owner->GetWindowRect() : GetWorkArea();
+  const int32_t x = around.left + (around.Width() - width) / 2, y = around.top + (around.Height() - height) / 2;
+  return KeptInWorkArea(Rect{x, y, x + width, y + height});
+}
+
 void SetScreenMetrics(int32_t width, int32_t height) {
   g_screenW.store(width);
   g_screenH.store(height);

@@ -451,6 +451,13 @@ void SetScreenMetrics(int32_t width, int32_t height);
 // Where windows are placed: the back end's work area (the screen without a
 // window manager's panels) inside the screen, else the whole screen.
 Rect GetWorkArea();
+// A rectangle moved inside the work area; one larger than the area keeps
+// its top-left corner (a caption, the first controls) inside.
+Rect KeptInWorkArea(const Rect& r);
+// Where a window of that size with no place of its own opens: centred over
+// a shown owner (the top-level window it belongs to), else over the work
+// area, and kept inside the work area.
+Rect PlacedOver(const Window* owner, int32_t width, int32_t height);
 // The user's setting of exchanged primary and secondary mouse buttons that
 // kSmSwapButton reports (off until set).
 void SetSwapMouseButtons(bool swapped);

@@ -360,6 +360,7 @@ enum : uint32_t {
   kTbsVert = 0x0002,
   kTbsBoth = 0x0008,
   kTbsNoTicks = 0x0010,
+  kTbsNoThumb = 0x0080,  // the thumb is not drawn (a slider that shows no value)
 };
 enum : uint32_t {
   kTbmGetPos = kWmUser,

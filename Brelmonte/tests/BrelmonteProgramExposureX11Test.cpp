@@ -44,8 +44,8 @@ using progtest::Pixels;
 using progtest::Started;
 using progtest::WaitFor;
 using progtest::Clock;
-
-uint32_t Rgb24(plat::ColorRef c) { return (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c); }
+using progtest::Rgb24;
+using progtest::Thumbs;
 
 // The longest run of pixels that are not the dialog face across the middle
 // row, left of limit, and down its middle: the preview area.
@@ -85,32 +85,6 @@ int SplitterOf(const Pixels& p) {
     }
   }
   return -1;
-}
-
-// The trackbar thumbs: a highlight column and, 8 to 16 pixels right of it,
-// a dark-shadow column, both at least 16 pixels high over the same rows.
-// Each as its box.
-std::vector<Box> Thumbs(const Pixels& p, int fromX) {
-  const uint32_t light = Rgb24(plat::GetSysColor(plat::kColorButtonHighlight));
-  const uint32_t dark = Rgb24(plat::GetSysColor(plat::kColor3dDarkShadow));
-  std::vector<Box> found;
-  const auto runDown = [&](int x, int y, uint32_t c) {
-    int n = 0;
-    while (y + n < p.height && p.At(x, y + n) == c) ++n;
-    return n;
-  };
-  for (int y = 1; y < p.height; ++y)
-    for (int x = std::max(fromX, 1); x + 16 < p.width; ++x) {
-      if (p.At(x, y) != light || p.At(x, y - 1) == light) continue;
-      const int h = runDown(x, y, light);
-      if (h < 16 || h > 30) continue;
-      for (int d = 8; d <= 16; ++d)
-        if (runDown(x + d, y, dark) >= h - 1 && p.At(x + d - 1, y + h / 2) != dark) {
-          found.push_back(Box{x, y, x + d + 1, y + h});
-          break;
-        }
-    }
-  return found;
 }
 
 class BrelmonteProgramExposureX11 : public progtest::ServerSuite {

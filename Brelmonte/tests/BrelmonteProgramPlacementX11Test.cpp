@@ -8,11 +8,16 @@
 // double click on openbox's title bar and quitted keeps that state and the
 // size before it in the settings file, the next start opens maximised
 // (_NET_WM_STATE as xprop reads it), and a second double click gives back the
-// size before it. At 800 x 600 without a window manager, started without a
+// size before it. With the main window put away from the screen's middle
+// and corner, the save dialog's overwrite question and the histogram
+// window's first opening (no place saved of it) lie over the main window.
+// At 800 x 600 without a window manager, started without a
 // folder and after ファイル > 閉じる: the panel, the layout, rotation and zoom
 // buttons are greyed and the zoom and exposure boxes show no frame's value;
-// the fields of either kind of panel are empty and greyed, and the sample
-// opened again fills them as the folder's first frame did.
+// no slider shows a thumb; the fields of either kind of panel (the
+// exposure's base box too) are empty and greyed, as are the highlight
+// controller's, and the sample opened again fills them as the folder's
+// first frame did.
 // Skipped, saying so, without Xvfb, xdotool, openbox (that screen only) or
 // the corpus.
 #if QON_HAVE_X11_BACKEND
@@ -238,9 +243,100 @@ TEST_F(BrelmonteProgramPlacementWmX11, CopyDialogOverTheMainWindowAndTheMaximise
   EXPECT_NE(Settings().find("MainFrameMax=FALSE"), std::string::npos);
 }
 
+// A message box and a tool window with no saved place open over the main
+// window, which the settings put away from the screen's middle and corner:
+// the overwrite question of the save dialog, and the histogram window at
+// its first opening (at the start after one that never showed it, which
+// therefore saved no place of it), as the highlight controller does.
+TEST_F(BrelmonteProgramPlacementWmX11, QuestionAndHistogramOpenOverTheMainWindow) {
+  const plat::MenuPtr bar = CMenuFunction::CreateMenuBar();
+  constexpr uint32_t kHistogram = 32841, kHighlight = 32945;
+  const std::string user = home.Path() + "/data/QON/MORVELIN Vantor 1.0";
+  fs::create_directories(user);
+  ASSERT_TRUE(apptest::WriteFile(user + "/MVDUser0.ini",
+                                 "[ENVIRONMENT]\nRectMainFrame=740, 330, 1580, 960\nMainFrameMax=FALSE\n"));
+  const std::string taken = home.Folder("out") + "taken.jpg";
+  ASSERT_TRUE(apptest::WriteFile(taken, "not a picture"));
+  const auto inside = [](const Box& in, const Box& around) {
+    return in.left >= around.left && in.top >= around.top && in.right <= around.right && in.bottom <= around.bottom;
+  };
+  const auto text = [](const Box& b) {
+    return std::to_string(b.left) + "," + std::to_string(b.top) + " - " + std::to_string(b.right) + "," +
+           std::to_string(b.bottom);
+  };
+  // The main window where the settings put it: clear of the screen's
+  // corner and of its middle.
+  const auto placedMain = [&](Window w) {
+    Box main;
+    EXPECT_TRUE(WaitFor([&] {
+      main = OwnRect(w);
+      return main.left >= 700 && main.top >= 300;
+    }, std::chrono::seconds(10))) << "main window at " << text(main);
+    return main;
+  };
+  // Message boxes shown (not only written to standard error).
+  std::vector<std::string> boxes = env;
+  boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
+                             [](const std::string& v) { return v.rfind("BRELMONTE_MESSAGES=", 0) == 0; }),
+              boxes.end());
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+    Started app({QON_BRELMONTE_PROGRAM, raws}, boxes, errPath);
+    ASSERT_TRUE(app.Running());
+    const Window w = MainWindow(true);
+    ASSERT_NE(w, 0u) << Stderr();
+    const Box main = placedMain(w);
+    if (start == 0) {
+      // The save dialog given a file's name that is taken: the question.
+      ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+s"), 0);
+      const Window save = Dialog("現像と保存");
+      ASSERT_NE(save, 0u) << Stderr();
+      const TreeNode* name = nullptr;
+      std::vector<TreeNode> saveTree;
+      ASSERT_TRUE(WaitFor([&] {
+        saveTree = progtest::WindowTree(display_, save);
+        return (name = FindNode(saveTree, [](const TreeNode& n) { return n.id == 1113 && n.visible; })) != nullptr;
+      }, std::chrono::seconds(10)));
+      ASSERT_TRUE(progtest::ClickIn(x, save, name->rect));
+      ASSERT_EQ(Run("key End shift+Home type --delay 20 '" + taken + "'"), 0);
+      const TreeNode* ok = FindNode(saveTree, [](const TreeNode& n) { return n.id == 1 && n.visible; });
+      ASSERT_NE(ok, nullptr);
+      ASSERT_TRUE(progtest::ClickIn(x, save, ok->rect));
+      const Window question = Dialog("上書き保存の確認");
+      ASSERT_NE(question, 0u) << Stderr();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const Box q = OwnRect(question);
+      EXPECT_TRUE(inside(q, main)) << "the question at " << text(q) << ", the main window at " << text(main);
+      ASSERT_EQ(Run("windowfocus --sync " + std::to_string(question) + " key Escape"), 0);
+      ASSERT_TRUE(Gone(question));
+      ASSERT_EQ(Run("windowfocus --sync " + std::to_string(save) + " key Escape"), 0);
+      ASSERT_TRUE(Gone(save));
+    } else {
+      // The histogram window, then the highlight controller, never opened
+      // before.
+      const std::pair<uint32_t, const char*> tools[] = {{kHistogram, "ヒストグラム"},
+                                                        {kHighlight, "ハイライトコントローラ"}};
+      for (const auto& [item, title] : tools) {
+        ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, item)) << "no item to click for " << title;
+        const Window tool = Dialog(title);
+        ASSERT_NE(tool, 0u) << title << Stderr();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const Box t = OwnRect(tool);
+        EXPECT_TRUE(inside(t, main)) << title << " at " << text(t) << ", the main window at " << text(main);
+      }
+    }
+    progtest::Close(display_, w);
+    EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  }
+  EXPECT_EQ(apptest::ReadFile(taken), "not a picture") << "the question's Cancel wrote over the file";
+}
+
 namespace {
 
-// The panel shown and its value fields (edits and lists), each as its type,
+constexpr int kExposureBaseBox = 1249;
+
+// The panel shown and its value fields (edits, lists, the exposure's base
+// box), each as its type,
 // number, text and whether it takes input; empty when no panel is shown.
 std::vector<std::string> PanelFields(const std::vector<TreeNode>& tree, std::string* panelType = nullptr) {
   std::vector<std::string> fields;
@@ -254,10 +350,39 @@ std::vector<std::string> PanelFields(const std::vector<TreeNode>& tree, std::str
   fields.push_back(tree[at].type + (tree[at].enabled ? " usable" : ""));
   for (size_t i = at + 1; i < tree.size() && tree[i].depth > tree[at].depth; ++i) {
     const TreeNode& n = tree[i];
-    if (n.visible && (n.type.find("Edit") != std::string::npos || n.type.find("ComboBox") != std::string::npos))
+    // The exposure's base box (beside its field) shows a value too.
+    if (n.visible && (n.type.find("Edit") != std::string::npos || n.type.find("ComboBox") != std::string::npos ||
+                      n.id == kExposureBaseBox))
       fields.push_back(n.type + " " + std::to_string(n.id) + " \"" + n.text + "\"" + (n.enabled ? " usable" : ""));
   }
   return fields;
+}
+
+// The thumbs drawn on the sliders (trackbars) of a window, each as the
+// slider's type and number.
+std::vector<std::string> ShownThumbs(Display* d, Window w) {
+  const std::vector<TreeNode> tree = progtest::WindowTree(d, w);
+  const progtest::Pixels p = progtest::Grab(d, w);
+  std::vector<std::string> shown;
+  for (const TreeNode& n : tree) {
+    // The sliders themselves, not their composites (whose spin buttons
+    // look like thumbs).
+    if (!n.visible || (n.type != "CBrelSliderCtrl" && n.type.find("TrackBar") == std::string::npos)) continue;
+    for (const Box& t : progtest::Thumbs(p, n.rect.left))
+      if (t.left >= n.rect.left && t.right <= n.rect.right && t.top >= n.rect.top && t.bottom <= n.rect.bottom) {
+        shown.push_back(n.type + " " + std::to_string(n.id));
+        break;
+      }
+  }
+  return shown;
+}
+
+// The highlight controller's fields, each as its text (empty: none shown).
+std::vector<std::string> HighlightFields(Display* d, Window tool) {
+  std::vector<std::string> texts;
+  for (const TreeNode& n : progtest::WindowTree(d, tool))
+    if (n.visible && n.type == "CBrelEdit") texts.push_back(n.text);
+  return texts;
 }
 
 std::string Joined(const std::vector<std::string>& v) {
@@ -275,7 +400,7 @@ TEST_F(BrelmonteProgramNoFrameX11, FrameControlsGreyedWithoutAFrame) {
   const plat::MenuPtr bar = CMenuFunction::CreateMenuBar();
   constexpr int kPanelButtons[] = {1052, 1004, 1005, 1069};  // "<", +90, -90, the first zoom button
   constexpr int kZoomText = 1081;
-  constexpr uint32_t kClose = 32924, kDetailed = 32807;
+  constexpr uint32_t kClose = 32924, kDetailed = 32807, kHighlight = 32945;
   const struct Case {
     const char* name;
     bool folder;  // started on the folder, then ファイル > 閉じる
@@ -306,6 +431,28 @@ TEST_F(BrelmonteProgramNoFrameX11, FrameControlsGreyedWithoutAFrame) {
       }, std::chrono::seconds(10))) << Joined(framed);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       framed = PanelFields(progtest::WindowTree(display_, w));
+      EXPECT_NE(std::find_if(framed.begin(), framed.end(),
+                             [](const std::string& f) {
+                               return f.find(" " + std::to_string(kExposureBaseBox) + " \"\"") == std::string::npos &&
+                                      f.find(" " + std::to_string(kExposureBaseBox) + " ") != std::string::npos;
+                             }),
+                framed.end())
+          << "the exposure's base box shows nothing with a frame:" << Joined(framed);
+      EXPECT_FALSE(ShownThumbs(display_, w).empty()) << "no slider shows a thumb with a frame";
+      // The highlight controller shows the frame's levels, and is hidden
+      // again before the frame closes.
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight));
+      const Window tool = Dialog("ハイライトコントローラ");
+      ASSERT_NE(tool, 0u) << Stderr();
+      std::vector<std::string> levels;
+      EXPECT_TRUE(WaitFor([&] {
+        levels = HighlightFields(display_, tool);
+        return levels.size() == 3 && std::none_of(levels.begin(), levels.end(), [](const std::string& t) {
+          return t.empty();
+        });
+      }, std::chrono::seconds(10))) << Joined(levels);
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight));
+      ASSERT_TRUE(Gone(tool));
       ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kClose));
       ASSERT_TRUE(WaitFor([&] { return !progtest::TitleEndsWith(server_->Display(), w, "/2"); },
                           std::chrono::seconds(10)));
@@ -331,8 +478,32 @@ TEST_F(BrelmonteProgramNoFrameX11, FrameControlsGreyedWithoutAFrame) {
       if (zoom == nullptr || !zoom->text.empty()) why += " zoom box \"" + (zoom ? zoom->text : "?") + "\"";
       const progtest::ShownExposure e = progtest::ExposureShown(tree);
       if (e.boxEnabled || !e.box.empty()) why += " exposure box \"" + e.box + "\"";
+      // No slider's thumb stands at a value.
+      for (const std::string& t : ShownThumbs(display_, w)) why += " a thumb on " + t;
       return why.empty();
     }, std::chrono::seconds(10))) << why;
+
+    // The highlight controller opened now shows no levels (none of the
+    // closed frame's) and takes no input.
+    {
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight));
+      const Window tool = Dialog("ハイライトコントローラ");
+      ASSERT_NE(tool, 0u) << Stderr();
+      std::vector<std::string> levels;
+      std::string usable;
+      EXPECT_TRUE(WaitFor([&] {
+        const std::vector<TreeNode> tree = progtest::WindowTree(display_, tool);
+        levels = HighlightFields(display_, tool);
+        const TreeNode* edit =
+            FindNode(tree, [](const TreeNode& n) { return n.visible && n.enabled && n.type == "CBrelEdit"; });
+        usable = edit ? "a field takes input" : "";
+        return levels.size() == 3 && usable.empty() &&
+               std::all_of(levels.begin(), levels.end(), [](const std::string& t) { return t.empty(); }) &&
+               ShownThumbs(display_, tool).empty();
+      }, std::chrono::seconds(10))) << Joined(levels) << " " << usable << Joined(ShownThumbs(display_, tool));
+      ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, kHighlight));
+      ASSERT_TRUE(Gone(tool));
+    }
 
     // Each kind of panel, the one shown and the other switched to: no
     // field shows a value or takes input.

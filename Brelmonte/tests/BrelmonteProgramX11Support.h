@@ -33,6 +33,7 @@
 #include "platform/tests/RequiredTool.h"
 #include "ui/DrawingTypes.h"
 #include "ui/Menu.h"
+#include "ui/SystemColors.h"
 #include "ui/x11/tests/XvfbServer.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -321,6 +322,35 @@ inline Pixels Grab(Display* d, Window w) {
       p.rgb[size_t(y) * size_t(a.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
   XDestroyImage(image);
   return p;
+}
+
+// A colour as the server's pixels hold it, 0xRRGGBB.
+inline uint32_t Rgb24(plat::ColorRef c) { return (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c); }
+
+// The trackbar thumbs: a highlight column and, 8 to 16 pixels right of it,
+// a dark-shadow column, both at least 16 pixels high over the same rows.
+// Each as its box.
+inline std::vector<Box> Thumbs(const Pixels& p, int fromX) {
+  const uint32_t light = Rgb24(plat::GetSysColor(plat::kColorButtonHighlight));
+  const uint32_t dark = Rgb24(plat::GetSysColor(plat::kColor3dDarkShadow));
+  std::vector<Box> found;
+  const auto runDown = [&](int x, int y, uint32_t c) {
+    int n = 0;
+    while (y + n < p.height && p.At(x, y + n) == c) ++n;
+    return n;
+  };
+  for (int y = 1; y < p.height; ++y)
+    for (int x = std::max(fromX, 1); x + 16 < p.width; ++x) {
+      if (p.At(x, y) != light || p.At(x, y - 1) == light) continue;
+      const int h = runDown(x, y, light);
+      if (h < 16 || h > 30) continue;
+      for (int d = 8; d <= 16; ++d)
+        if (runDown(x + d, y, dark) >= h - 1 && p.At(x + d - 1, y + h / 2) != dark) {
+          found.push_back(Box{x, y, x + d + 1, y + h});
+          break;
+        }
+    }
+  return found;
 }
 
 // The one-minute load average.

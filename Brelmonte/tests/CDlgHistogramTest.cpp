@@ -397,7 +397,13 @@ TEST(CDlgHistogramSettings, PlaceModeAndSliderSurviveARestart) {
     EXPECT_EQ(frame.m_slider->GetPos(), 3);
     EXPECT_DOUBLE_EQ(frame.Child().m_manualScale, 0.01);
     EXPECT_EQ(frame.Child().m_scaleMode, 1);
+    // Moved while hidden and never shown at this start: the place saved
+    // before stays (the one it was made at is none of the user's).
+    frame.SetWindowPos(plat::WindowHandle{}, 1, 20, 0, 0, plat::kSwpNoZOrder | plat::kSwpNoSize);
     frame.DestroyWindow();
+    const QonZRect kept = GetQonGGlobal()->environment.RectHistgramDialog;
+    EXPECT_TRUE(kept.left == 40 && kept.top == 50 && kept.right == 340 && kept.bottom == 200)
+        << kept.left << "," << kept.top << "," << kept.right << "," << kept.bottom;
   }
   fs::remove_all(dir);
 }

@@ -130,8 +130,14 @@ TEST_F(CDlgTone, GetUserToneMakesTheChannelCurvesStraightAndReadoutAndDelete) {
   EXPECT_FALSE(d.m_toneWnd.IsWindowEnabled());
   EXPECT_FALSE(d.m_ctrl.IsWindowEnabled());
   EXPECT_EQ(int32_t(d.GetUserToneSet()->GetMethod()), int32_t(half.GetMethod()));
+  // No set (no frame): the bent curve the last set showed goes.
+  d.SetUserToneSet(&set);
+  EXPECT_EQ(d.m_toneWnd.GetPointCount(), 3);
   d.SetUserToneSet(nullptr);
   EXPECT_EQ(d.GetUserToneSet(), nullptr);
+  QonZSplineCurve shown;
+  ASSERT_EQ(d.m_toneWnd.GetCurve(&shown), 0);
+  EXPECT_TRUE(Straight(shown));
   d.DestroyWindow();
 }
 
@@ -248,6 +254,15 @@ TEST_F(CDlgToneRGB, ChannelsMapToTheItemsCurvesAndTheColumnDrivesTheSurface) {
   plat_test::Pump();
   d.m_toneWnd.GetCurve(&c, TccbToneCurveRGB::kRed);
   EXPECT_TRUE(Straight(c));
+  // No set (no frame): no channel keeps a frame's curve.
+  d.SetUserToneSet(&set);
+  d.SetUserToneSet(nullptr);
+  for (int32_t ch :
+       {TccbToneCurveRGB::kMaster, TccbToneCurveRGB::kRed, TccbToneCurveRGB::kGreen, TccbToneCurveRGB::kBlue}) {
+    d.m_toneWnd.GetCurve(&c, ch);
+    EXPECT_TRUE(Straight(c)) << ch;
+  }
+  d.SetUserToneSet(&set);
   controller.calls.clear();
   d.OnPointTool();
   EXPECT_EQ(controller.calls, std::vector<std::string>{"Function 83"});

@@ -147,12 +147,23 @@ TEST_F(CDlgHilight, SliderChangesWritePresetOneAndSetTheMethod) {
   change(d.m_slider3, brelwin::CDlgHilight::kSlider3, 17);
   EXPECT_EQ(d.GetCLSet()->GetAt(1)->HighestFact, before);
   EXPECT_EQ(int32_t(d.GetCLSet()->GetMethod()), int32_t(thin.GetMethod()));
-  // No set: greyed, and a change reports none.
+  // No set (no frame): greyed, no level shown (no field's text, no
+  // slider's thumb), and a change reports none.
   d.SetCLSet(nullptr);
   EXPECT_EQ(d.GetCLSet(), nullptr);
-  for (CBrelEditSliderCtrl* s : {&d.m_slider1, &d.m_slider2, &d.m_slider3})
+  for (CBrelEditSliderCtrl* s : {&d.m_slider1, &d.m_slider2, &d.m_slider3}) {
     EXPECT_FALSE(s->Edit().IsWindowEnabled());
+    EXPECT_EQ(s->Edit().Text(), "");
+    EXPECT_FALSE(s->m_slider.ThumbShown());
+  }
   EXPECT_EQ(change(d.m_slider3, brelwin::CDlgHilight::kSlider3, 17), 0);
+  // A frame's set again: its levels and the thumbs come back.
+  d.SetCLSet(&set);
+  EXPECT_EQ(d.m_slider1.Edit().GetValue(true), 64.0);
+  for (CBrelEditSliderCtrl* s : {&d.m_slider1, &d.m_slider2, &d.m_slider3}) {
+    EXPECT_TRUE(s->Edit().IsWindowEnabled());
+    EXPECT_TRUE(s->m_slider.ThumbShown());
+  }
   d.DestroyWindow();
 }
 
@@ -215,6 +226,19 @@ TEST_F(CDlgHotPixel, LevelsListTheValidPresetsAndChoosingOneShowsItsValues) {
   d.SendMessage(CDlgProductBase::kSliderChanged, brelwin::CDlgHotPixel::kSliderAllowance, 0);
   for (int32_t i = 0; i < QonGDPSetHotPixel::kCount; ++i)
     EXPECT_DOUBLE_EQ(d.GetHotPixelParam()->GetAt(i)->AllowanceFact, i / 10.0) << i;
+  // No set (no frame): the list names no level, the fields show no value.
+  d.SetHotPixelSet(nullptr);
+  EXPECT_EQ(combo->SendMessage(plat::kCbGetCount), 0);
+  EXPECT_FALSE(combo->IsWindowEnabled());
+  for (CBrelEditSliderCtrl* s : {&d.m_white, &d.m_black, &d.m_allowance}) {
+    EXPECT_EQ(s->Edit().Text(), "");
+    EXPECT_FALSE(s->m_slider.ThumbShown());
+  }
+  // A frame's set again fills them.
+  d.SetHotPixelSet(&set);
+  EXPECT_EQ(combo->SendMessage(plat::kCbGetCurSel), 2);
+  EXPECT_DOUBLE_EQ(d.m_allowance.Edit().GetValue(true), 0.3);
+  EXPECT_TRUE(d.m_allowance.m_slider.ThumbShown());
   d.DestroyWindow();
 }
 

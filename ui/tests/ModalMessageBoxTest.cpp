@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "ui/SystemColors.h"
@@ -23,7 +24,7 @@ struct BoxRun {
   int32_t answer = 0;
   std::function<void(Window& box)> user;
 
-  BoxRun() {
+  explicit BoxRun(const Rect& place = Rect{0, 0, 640, 480}) {
     main.handler = [this](Probe& self, uint32_t m, WParam w, LParam) -> std::optional<LResult> {
       if (m != kWmTimer || w != 1) return std::nullopt;
       self.KillTimer(1);
@@ -39,7 +40,7 @@ struct BoxRun {
       }
       return 0;
     };
-    EXPECT_TRUE(main.Create(0, "main", kWsVisible, Rect{0, 0, 640, 480}, {}));
+    EXPECT_TRUE(main.Create(0, "main", kWsVisible, place, {}));
   }
   void Run() {
     main.SetTimer(1, 0);
@@ -97,6 +98,51 @@ TEST(ModalMessageBox, InputForOtherWindowsIsDropped) {
   run.Run();
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(run.answer, kAnswerOk);
+}
+
+// The box opens over the window it belongs to (the active one), not in the
+// screen's middle, and stays inside the work area when that window is partly
+// off it.
+TEST(ModalMessageBox, OpensOverItsOwnerInsideTheWorkArea) {
+  const int32_t screenW = GetSystemMetrics(kSmCxScreen), screenH = GetSystemMetrics(kSmCyScreen);
+  SetScreenMetrics(1280, 1024);
+  const struct Case {
+    const char* name;
+    Rect owner;
+    bool centred;  // else only inside the screen
+    bool active;   // else no window is active (a program's start)
+  } cases[] = {
+      {"at the top-left", Rect{0, 19, 640, 499}, true, true},
+      {"at the bottom-right", Rect{700, 600, 1240, 1000}, true, true},
+      {"mostly off the screen", Rect{1200, 960, 1840, 1440}, false, true},
+      {"shown, none active", Rect{700, 600, 1240, 1000}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxRun run(c.owner);
+    // A smaller window shown too: not the one the box belongs to.
+    Probe tool;
+    ASSERT_TRUE(tool.Create(0, "tool", kWsVisible, Rect{10, 10, 110, 60}, {}));
+    SetActiveWindow(c.active ? run.main.Handle() : WindowHandle{});
+    ASSERT_EQ(GetActiveWindow(), c.active ? run.main.Handle() : WindowHandle{});
+    Rect box;
+    run.user = [&](Window& b) {
+      box = b.GetWindowRect();
+      InjectKey(kVkReturn, true);
+    };
+    run.Run();
+    ASSERT_TRUE(run.sawBox);
+    EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= 1280 && box.bottom <= 1024)
+        << box.left << "," << box.top << " - " << box.right << "," << box.bottom;
+    if (c.centred) {
+      EXPECT_LE(std::abs((box.left + box.right) - (c.owner.left + c.owner.right)), 1);
+      EXPECT_LE(std::abs((box.top + box.bottom) - (c.owner.top + c.owner.bottom)), 1);
+    } else {
+      EXPECT_TRUE(box.right > c.owner.left && box.bottom > c.owner.top) << "not over its owner's part on the screen";
+    }
+    LayerScope::Drain();
+  }
+  SetScreenMetrics(screenW, screenH);
 }
 
 TEST(ModalMessageBox, SuppressedOrWithoutWindowsAnswersAtOnce) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/Bitmap.h"
 #include "ui/ControlMessages.h"
 #include "ui/tests/WindowTestUtil.h"
 
@@ -93,6 +94,38 @@ TEST(TrackBar, ThumbRunsAlongTheChannel) {
       EXPECT_NEAR(along(t), TrackBar::kChannelInset + pos * usable / 100.0, 0.5);
     }
   }
+}
+
+// Without its thumb (kTbsNoThumb) a trackbar shows no position: it looks
+// the same wherever the position is, and the thumb comes back with it.
+TEST(TrackBar, WithoutItsThumbItShowsNoPosition) {
+  BarSetup s;
+  const auto shownAt = [&](int32_t pos) {
+    s.bar.SendMessage(kTbmSetPos, 1, pos);
+    s.parent.UpdateWindow();
+    s.bar.UpdateWindow();
+    std::shared_ptr<Bitmap> img = s.parent.Compose();
+    return img ? img->Copy() : nullptr;
+  };
+  const auto same = [](const std::shared_ptr<Bitmap>& a, const std::shared_ptr<Bitmap>& b) {
+    if (!a || !b || a->Width() != b->Width() || a->Height() != b->Height()) return false;
+    for (int32_t y = 0; y < a->Height(); ++y)
+      for (int32_t x = 0; x < a->Width(); ++x)
+        if (a->GetPixel(x, y) != b->GetPixel(x, y)) return false;
+    return true;
+  };
+  const auto thumbAt20 = shownAt(20), thumbAt80 = shownAt(80);
+  ASSERT_TRUE(thumbAt20 && thumbAt80);
+  EXPECT_FALSE(same(thumbAt20, thumbAt80));
+  s.bar.ShowThumb(false);
+  EXPECT_FALSE(s.bar.ThumbShown());
+  EXPECT_TRUE((s.bar.Style() & kTbsNoThumb) != 0);
+  const auto noneAt20 = shownAt(20), noneAt80 = shownAt(80);
+  EXPECT_TRUE(same(noneAt20, noneAt80)) << "the hidden thumb still shows where it is";
+  EXPECT_FALSE(same(noneAt80, thumbAt80));
+  EXPECT_EQ(s.bar.GetPos(), 80);  // the position is kept
+  s.bar.ShowThumb(true);
+  EXPECT_TRUE(same(shownAt(80), thumbAt80));
 }
 
 TEST(TrackBar, DraggingTheThumbTracksAndHoldsTheCapture) {
