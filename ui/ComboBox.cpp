@@ -7,6 +7,7 @@
 
 #include "ui/ControlDrawing.h"
 #include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
 #include "ui/SystemColors.h"
 
 namespace plat {
@@ -156,6 +157,32 @@ void ComboBox::CloseUp(bool ok) {
     }
   }
   if (IsWindow(self)) Notify(kCbnCloseUp);
+}
+
+bool ComboBox::TakesKeyFirst(int32_t vk) const {
+  if (Down(kVkMenu)) return vk == kVkUp || vk == kVkDown;
+  if (!dropped_) return false;
+  switch (vk) {
+    case kVkUp:
+    case kVkDown:
+    case kVkPrior:
+    case kVkNext:
+    case kVkHome:
+    case kVkEnd:
+    case kVkReturn:
+    case kVkEscape: return true;
+    default: return false;
+  }
+}
+
+bool ComboBox::PreTranslateMessage(Message& m) {
+  const bool ours = m.window == Handle() || (edit_ && m.window == edit_->Handle());
+  if (!ours || (m.message != kWmKeyDown && m.message != kWmSysKeyDown) || !IsWindowEnabled() ||
+      !TakesKeyFirst(int32_t(m.wParam)))
+    return Window::PreTranslateMessage(m);
+  // To the window that has the focus: the edit hands the list keys on.
+  plat::SendMessage(m.window, m.message, m.wParam, m.lParam);
+  return true;
 }
 
 void ComboBox::PaintCombo(DeviceContext& dc) {

@@ -26,7 +26,11 @@
 // selection (CBN_SELCHANGE each), the pointer moving over rows highlights
 // them. Closed: Up / Down, Home / End and each wheel notch move the
 // selection with CBN_SELCHANGE; F4 or Alt+Down drops the list; a character
-// selects the next row starting with it (drop-down list). The edit's
+// selects the next row starting with it (drop-down list). Alt+Up and
+// Alt+Down, and while the list is down its keys (Up, Down, Page Up, Page
+// Down, Home, End, Enter, Escape), go to the combo (or its edit) ahead of
+// every parent's pre-translation, hook and accelerator, which would take
+// them for their own uses. The edit's
 // changes give CBN_EDITUPDATE and CBN_EDITCHANGE; CBN_SETFOCUS /
 // CBN_KILLFOCUS follow the focus.
 #pragma once
@@ -79,6 +83,11 @@ public:
   Rect ButtonRect() const;
   // The dropped list's screen rectangle.
   Rect DroppedRect() const;
+
+  bool PreTranslateMessage(Message& m) override;
+  // Whether a key going down is one the combo takes ahead of its parents
+  // (see above), Alt as GetKeyState answers it.
+  bool TakesKeyFirst(int32_t vk) const;
 
 protected:
   LResult WindowProc(uint32_t message, WParam w, LParam l) override;

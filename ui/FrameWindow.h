@@ -126,6 +126,10 @@ private:
   Rect normal_;
   int32_t hook_ = 0;
   bool altArmed_ = false;
+  // The queue's key presses when Alt went down: another since, taken by a
+  // control or a window's pre-translation before this frame saw it, means
+  // Alt was not alone.
+  uint64_t altPresses_ = 0;
 };
 
 }  // namespace plat
