@@ -8,7 +8,8 @@
 // every WM_SIZE and on RecalcLayout.
 //
 // The menu bar opens by a press on one of its items, by F10, by Alt
-// pressed and released alone, and by Alt with an item's mnemonic; its
+// pressed and released alone (no other key went down meanwhile, whichever
+// window took it), and by Alt with an item's mnemonic; its
 // menus are tracked by TrackMenuBar with the frame as owner. Before each
 // menu opens the frame runs the update pass: OnUpdateCommandUi for every
 // command item of it, where the program enables, checks and renames items
