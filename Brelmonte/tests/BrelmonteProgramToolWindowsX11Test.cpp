@@ -20,7 +20,10 @@
 // the preview and no frame count in the title. The items without a window
 // behind them are greyed. On an 800 x 600 screen without
 // a window manager and at 1600 x 1000 under openbox, in one program start
-// each. Nothing on standard error. Skipped, saying so, without Xvfb,
+// each. A second test starts the program three times without a folder,
+// shows every saved tool window and finds each (and the main window) where
+// and as large as the start before showed it. Nothing on standard error.
+// Skipped, saying so, without Xvfb,
 // xdotool, openbox (that screen only) or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
