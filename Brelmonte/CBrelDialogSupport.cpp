@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ui/ComboBox.h"
 #include "ui/ControlMessages.h"
 
 namespace cbrel {
@@ -61,7 +62,14 @@ plat::Rect RectInParent(const plat::Window& child) {
 bool SubclassChild(plat::Window& dialog, plat::WindowHandle placeholder, plat::Window& member) {
   plat::Window* old = plat::Window::FromHandle(placeholder);
   if (!old || member.IsAlive()) return false;
-  const plat::Rect r = RectInParent(*old);
+  plat::Rect r = RectInParent(*old);
+  // A combo box stands a field high; the height it was made with (its
+  // template's) is its dropped list's, and the new one keeps it.
+  if (dynamic_cast<plat::ComboBox*>(old) != nullptr) {
+    plat::Rect dropped{};
+    if (old->SendMessage(plat::kCbGetDroppedControlRect, 0, plat::LParam(&dropped)) != 0)
+      r.bottom = r.top + std::max(r.Height(), dropped.Height());
+  }
   const uint32_t style = (old->Style() & ~plat::kWsVisible) | (old->IsShown() ? uint32_t(plat::kWsVisible) : 0u);
   const uint32_t exStyle = old->ExStyle();
   const std::string text = old->Text();

@@ -17,7 +17,8 @@ plat::DialogTemplate ExposureSliderTemplate();  // 427
 
 // Puts member in the place of the dialog's child placeholder: the same
 // class of behaviour is the member's own; the rectangle, styles, text,
-// font, id and place in the window order are the placeholder's, which is
+// font, id and place in the window order are the placeholder's (a combo
+// box's height the one it was made with, its dropped list's), which is
 // destroyed. False when there is no placeholder or the member cannot be
 // made.
 bool SubclassChild(plat::Window& dialog, plat::WindowHandle placeholder, plat::Window& member);

@@ -1185,11 +1185,15 @@ plat::Point ReachOfChildren(const plat::Window& w) {
   return reach;
 }
 
-// A window grown (its top-left kept) so that its client area holds what
-// its children reach, with a margin.
+// A window that cuts its children grown (its top-left kept) so that its
+// client area holds what they reach, with a margin. One that holds them
+// keeps its size, also where they reach its edge (the curve windows lay
+// their button column against the right edge): its size comes back from
+// the settings as it was shown, and grows no further at each start.
 void GrowToHold(plat::Window& w, plat::Point reach, int32_t margin) {
   const plat::Rect inside = w.GetClientRect();
-  const int32_t dx = std::max(0, reach.x + margin - inside.right), dy = std::max(0, reach.y + margin - inside.bottom);
+  const int32_t dx = reach.x > inside.right ? reach.x + margin - inside.right : 0;
+  const int32_t dy = reach.y > inside.bottom ? reach.y + margin - inside.bottom : 0;
   if (dx == 0 && dy == 0) return;
   const plat::Rect now = w.GetWindowRect();
   w.SetWindowPos(plat::WindowHandle{}, 0, 0, now.Width() + dx, now.Height() + dy,

@@ -67,23 +67,10 @@ int32_t KeyToAssignIndex(uint32_t virtualKey, int64_t keyData) {
 CComboBox4CtrlProduct::~CComboBox4CtrlProduct() { DestroyWindow(); }
 
 bool CComboBox4CtrlProduct::PreTranslateMessage(plat::Message& m) {
-  // A dropped list takes its own keys (a line, a page, its first and last
-  // item, Enter and Escape) before the panel and the windows above it,
-  // whose key assignments would take them.
+  // A dropped list takes its own keys first (the combo's own
+  // pre-translation, below); a closed one steps by the arrows and hands
+  // the keys assigned to functions to the panel.
   const bool dropped = m.window == Handle() && SendMessage(plat::kCbGetDroppedState) == 1;
-  if (dropped && m.message == plat::kWmKeyDown) {
-    switch (int32_t(m.wParam)) {
-      case plat::kVkUp:
-      case plat::kVkDown:
-      case plat::kVkPrior:
-      case plat::kVkNext:
-      case plat::kVkHome:
-      case plat::kVkEnd:
-      case plat::kVkReturn:
-      case plat::kVkEscape: SendMessage(m.message, m.wParam, m.lParam); return true;
-      default: break;
-    }
-  }
   if (!dropped && m.message == plat::kWmKeyDown && m.window == Handle()) {
     const uint32_t vk = uint32_t(m.wParam);
     if (vk >= plat::kVkLeft && vk <= plat::kVkDown && !Held(plat::kVkControl)) {

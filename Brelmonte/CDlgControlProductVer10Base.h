@@ -92,7 +92,8 @@ public:
   virtual void AddMarkerPoints() {}
 };
 
-// The method combo box of the panel. Its keys: an arrow without Ctrl
+// The method combo box of the panel. Its keys while closed (dropped, and
+// Alt with an arrow, the combo's own): an arrow without Ctrl
 // moves the selection one row (kept inside the list) and posts
 // CBN_SELCHANGE to the parent even when the row stays; any other key with
 // a key assignment (Ctrl with an arrow among them) is posted to the parent

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "ui/ControlDrawing.h"
+#include "ui/DialogUnits.h"
 #include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
 #include "ui/SystemColors.h"
 
 namespace plat {
@@ -94,8 +96,11 @@ void ComboBox::MoveSelection(int32_t delta, bool toEnd) {
 Rect ComboBox::DroppedRect() const {
   Rect w = GetWindowRect();
   int32_t rowH = list_ ? int32_t(list_->SendMessage(kLbGetItemHeight, 0)) : 16;
-  int32_t room = std::max(droppedHeight_ - fieldHeight_, rowH + 2);
-  int32_t rows = std::max(1, std::min(Count(), (room - 2) / std::max(rowH, 1)));
+  // As many rows as the height the combo was made with holds lines of its
+  // font as a dialog template counts them (a line is the font's base unit
+  // high, often less than a row here: the substitute faces' rows are
+  // taller than the template's lines).
+  int32_t rows = std::max(1, std::min(Count(), droppedHeight_ / std::max(templateLine_, 1)));
   int32_t h = rows * rowH + 2;
   int32_t y = w.bottom;
   const int32_t screen = GetSystemMetrics(kSmCyScreen);
@@ -121,6 +126,7 @@ void ComboBox::ShowDropDown(bool show) {
     Notify(kCbnDropDown);
     if (!IsWindow(self)) return;
     before_ = cur_;
+    if (edit_) editBefore_ = edit_->Text();
     Rect r = DroppedRect();
     dropped_ = true;
     list_->SetWindowPos(kHwndTopmost, r.left, r.top, r.Width(), r.Height(), kSwpShowWindow | kSwpNoActivate);
@@ -152,10 +158,42 @@ void ComboBox::CloseUp(bool ok) {
     Notify(kCbnSelEndCancel);
     if (IsWindow(self) && cur_ != before_) {
       SetCurSel(before_);
+      // A drop-down's edit shows again what it held (a text that is no row
+      // among them).
+      if (edit_) {
+        edit_->SendMessage(kWmSetText, 0, LParam(editBefore_.c_str()));
+        edit_->SendMessage(kEmSetSel, 0, -1);
+      }
       Notify(kCbnSelChange);
     }
   }
   if (IsWindow(self)) Notify(kCbnCloseUp);
+}
+
+bool ComboBox::TakesKeyFirst(int32_t vk) const {
+  if (Down(kVkMenu)) return vk == kVkUp || vk == kVkDown;
+  if (!dropped_) return false;
+  switch (vk) {
+    case kVkUp:
+    case kVkDown:
+    case kVkPrior:
+    case kVkNext:
+    case kVkHome:
+    case kVkEnd:
+    case kVkReturn:
+    case kVkEscape: return true;
+    default: return false;
+  }
+}
+
+bool ComboBox::PreTranslateMessage(Message& m) {
+  const bool ours = m.window == Handle() || (edit_ && m.window == edit_->Handle());
+  if (!ours || (m.message != kWmKeyDown && m.message != kWmSysKeyDown) || !IsWindowEnabled() ||
+      !TakesKeyFirst(int32_t(m.wParam)))
+    return Window::PreTranslateMessage(m);
+  // To the window that has the focus: the edit hands the list keys on.
+  plat::SendMessage(m.window, m.message, m.wParam, m.lParam);
+  return true;
 }
 
 void ComboBox::PaintCombo(DeviceContext& dc) {
@@ -208,6 +246,7 @@ LResult ComboBox::WindowProc(uint32_t message, WParam w, LParam l) {
       droppedHeight_ = cp ? cp->rect.Height() : 100;
       std::shared_ptr<Font> f = WindowFont() ? WindowFont() : Font::Create(DefaultGuiFontDescription());
       fieldHeight_ = (f ? f->Metrics().height : 14) + 6;
+      templateLine_ = f ? DialogBaseUnitsOf(*f).y : 13;
       list_ = std::make_unique<ComboList>(*this);
       list_->SetWindowFont(WindowFont());
       uint32_t ls = kWsPopup | kWsBorder | kWsVScroll | kLbsNotify;

@@ -3,8 +3,9 @@
 // kEditId), each with a button that drops the list.
 //
 // The list is a ListBox in an unmanaged popup (topmost, never activated)
-// below the combo, as wide as the combo and as tall as the rows fit in the
-// height the combo was created with; while it is down the combo holds the
+// below the combo, as wide as the combo, with as many rows as the height
+// the combo was created with holds lines of its font as a dialog template
+// counts them (each the font's dialog base unit high); while it is down the combo holds the
 // pointer capture (a back end grabs the pointer), so a press anywhere else
 // closes it. Its rows, owner drawing (WM_DRAWITEM, WM_MEASUREITEM with
 // kOdtComboBox and the combo's id) and WM_CTLCOLORLISTBOX (lParam: the
@@ -22,11 +23,15 @@
 // CBN_SELCHANGE (when the selection changed), CBN_SELENDOK, CBN_CLOSEUP;
 // Escape, a press outside or the button again gives CBN_SELENDCANCEL then
 // CBN_CLOSEUP, the selection back as it was before the drop (with
-// CBN_SELCHANGE if keys had moved it). While down, Up / Down move the
+// CBN_SELCHANGE if keys had moved it; a drop-down's edit its text again). While down, Up / Down move the
 // selection (CBN_SELCHANGE each), the pointer moving over rows highlights
 // them. Closed: Up / Down, Home / End and each wheel notch move the
 // selection with CBN_SELCHANGE; F4 or Alt+Down drops the list; a character
-// selects the next row starting with it (drop-down list). The edit's
+// selects the next row starting with it (drop-down list). Alt+Up and
+// Alt+Down, and while the list is down its keys (Up, Down, Page Up, Page
+// Down, Home, End, Enter, Escape), go to the combo (or its edit) ahead of
+// every parent's pre-translation, hook and accelerator, which would take
+// them for their own uses. The edit's
 // changes give CBN_EDITUPDATE and CBN_EDITCHANGE; CBN_SETFOCUS /
 // CBN_KILLFOCUS follow the focus.
 #pragma once
@@ -80,6 +85,11 @@ public:
   // The dropped list's screen rectangle.
   Rect DroppedRect() const;
 
+  bool PreTranslateMessage(Message& m) override;
+  // Whether a key going down is one the combo takes ahead of its parents
+  // (see above), Alt as GetKeyState answers it.
+  bool TakesKeyFirst(int32_t vk) const;
+
 protected:
   LResult WindowProc(uint32_t message, WParam w, LParam l) override;
   virtual void PaintCombo(DeviceContext& dc);
@@ -98,8 +108,10 @@ private:
   std::unique_ptr<Edit> edit_;
   int32_t cur_ = -1;
   int32_t before_ = -1;
+  std::string editBefore_;  // a drop-down's edit text when the list dropped
   int32_t droppedHeight_ = 100;
   int32_t fieldHeight_ = 20;
+  int32_t templateLine_ = 13;  // the font's dialog base unit down: a template's line
   bool dropped_ = false;
   bool pressed_ = false;
   int32_t wheelRest_ = 0;

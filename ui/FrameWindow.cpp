@@ -180,9 +180,13 @@ bool FrameWindow::OnKeyHook(const Message& m) {
   if (!menu_ || menu_->GetMenuItemCount() == 0) return false;
   const bool repeat = (uint32_t(m.lParam) & (1u << 30)) != 0;
   if (vk == kVkMenu) {
-    if (down && !repeat) altArmed_ = true;
+    if (down && !repeat) {
+      altArmed_ = true;
+      altPresses_ = MessageQueue::Current().KeyPressesDispatched();
+    }
     if (up && altArmed_) {
       altArmed_ = false;
+      if (MessageQueue::Current().KeyPressesDispatched() != altPresses_) return false;
       OpenMenuBar(0, true);
       return true;
     }

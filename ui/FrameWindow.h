@@ -8,7 +8,8 @@
 // every WM_SIZE and on RecalcLayout.
 //
 // The menu bar opens by a press on one of its items, by F10, by Alt
-// pressed and released alone, and by Alt with an item's mnemonic; its
+// pressed and released alone (no other key went down meanwhile, whichever
+// window took it), and by Alt with an item's mnemonic; its
 // menus are tracked by TrackMenuBar with the frame as owner. Before each
 // menu opens the frame runs the update pass: OnUpdateCommandUi for every
 // command item of it, where the program enables, checks and renames items
@@ -126,6 +127,10 @@ private:
   Rect normal_;
   int32_t hook_ = 0;
   bool altArmed_ = false;
+  // The queue's key presses when Alt went down: another since, taken by a
+  // control or a window's pre-translation before this frame saw it, means
+  // Alt was not alone.
+  uint64_t altPresses_ = 0;
 };
 
 }  // namespace plat

@@ -436,8 +436,11 @@ bool TranslateMessage(const Message& m) {
   return PostMessage(m.window, msg, WParam(0xDC00 + (c & 0x3FF)), m.lParam) && ok;
 }
 
+uint64_t MessageQueue::KeyPressesDispatched() const { return state_->keyPresses; }
+
 LResult MessageQueue::Dispatch(const Message& in) {
   Message m = in;
+  if ((m.message == kWmKeyDown || m.message == kWmSysKeyDown) && m.wParam != WParam(kVkMenu)) ++state_->keyPresses;
   // The window's own pre-translation, then its parents'. A handler may
   // destroy its window: the next one is known before it runs.
   for (Window* w = Window::FromHandle(m.window); w;) {

@@ -141,6 +141,10 @@ public:
   // consumed), then TranslateMessage, then the window's procedure. Answers the procedure's
   // result (0 when consumed or the window is dead).
   LResult Dispatch(const Message& m);
+  // How many key presses other than Alt's Dispatch has been given so far,
+  // consumed by a pre-translation or not (a menu bar opens on Alt alone:
+  // no key went down while Alt was held, whoever took it).
+  uint64_t KeyPressesDispatched() const;
   // Runs Get / Dispatch until WM_QUIT; answers its exit code.
   int32_t Run();
   // Dispatches everything that is ready now (sent, posted, input, paint,

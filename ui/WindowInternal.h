@@ -55,6 +55,7 @@ struct MessageQueue::State {
   WindowHandle active;
   std::vector<std::pair<int32_t, PreTranslateHook>> hooks;
   int32_t nextHook = 1;
+  uint64_t keyPresses = 0;  // Dispatch's key-down messages other than Alt's
   std::unique_ptr<ToolTipControl> toolTip;
   int32_t sendDepth = 0;
   WindowHandle locked;  // LockWindowUpdate

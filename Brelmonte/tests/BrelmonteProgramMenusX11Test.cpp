@@ -16,7 +16,9 @@
 // A second test, on the same two screens, right-clicks a test-made folder
 // in the open dialog's file list and clicks every item of its context menu
 // (its Send To submenu too), each effect read on disk and in the list.
-// Skipped, saying so, without Xvfb, xdotool, ImageMagick or openbox (that
+// Another, at 800 x 600, walks the dropped lists of the panel, the tool
+// windows, the file and folder dialogs and the detailed develop dialog by
+// their keys. Skipped, saying so, without Xvfb, xdotool, ImageMagick or openbox (that
 // screen only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -309,6 +311,9 @@ protected:
   void MakeFrames();
   void StartProgram(int count);
   void ShowFirstFrame(int count);
+  // The screen, the two test-made frames and the program started on them,
+  // the first in the preview.
+  void StartOnTheFirstFrame(int width, int height, bool withWindowManager);
   void Exit();
   void Walk(int width, int height, bool withWindowManager);
   void FolderMenus(int width, int height, bool withWindowManager);
@@ -759,6 +764,16 @@ void BrelmonteProgramMenusX11::ShowFirstFrame(int count) {
   const std::string end = "%)   1/" + std::to_string(count);
   CheckRow(Row{kFrame, 32816, Fx::Title, end.c_str()});
   ASSERT_TRUE(WaitFor([&] { return !ImageBox().Empty(); }, std::chrono::seconds(30)));
+}
+
+void BrelmonteProgramMenusX11::StartOnTheFirstFrame(int width, int height, bool withWindowManager) {
+  StartScreen(width, height, withWindowManager);
+  if (HasFatalFailure() || IsSkipped()) return;
+  MakeFrames();
+  if (HasFatalFailure()) return;
+  StartProgram(2);
+  if (HasFatalFailure()) return;
+  ShowFirstFrame(2);
 }
 
 // The exit item ends the program.
@@ -1491,6 +1506,232 @@ TEST_F(BrelmonteProgramDetailedX11, EveryPageFitsAndItsEditReachesThePreviewAndT
 
 namespace {
 
+// Every dropped list as the keyboard meets it, in one program start at
+// 800 x 600 without a window manager, on the two test-made frames, the
+// first in the preview: each list of the table, clicked (it drops) and
+// closed by Escape, keeps the focus; then Alt+Down drops it again without
+// stepping the frame (the title still counts 1/2); while it is down End
+// and Home move its choice (the field shows the row); Escape closes it with
+// the choice it had, and letting Alt go opened no menu. The lists of the
+// file-type and search-depth kinds show all their lines (no scroll bar in
+// the dropped list). The lists: the panel's four method lists, the
+// main window's exposure box, the hot-pixel window's level, the RGB curve
+// window's channel, the open, parameter-load and folder dialogs' lists,
+// and the detailed develop dialog's preset lists of pages 3 and 5.
+class BrelmonteProgramListsX11 : public BrelmonteProgramMenusX11 {
+protected:
+  // The list of that id in a tree (below a shown window of type under when
+  // given), the one nearest the top; null when none.
+  static const TreeNode* FindList(const std::vector<TreeNode>& tree, int id, const std::string& under) {
+    const TreeNode* top = under.empty() ? nullptr : FindNode(tree, [&](const TreeNode& n) { return n.visible && n.type == under; });
+    if (!under.empty() && top == nullptr) return nullptr;
+    const TreeNode* combo = nullptr;
+    for (const TreeNode& n : tree)
+      if (n.id == id && n.visible && n.type.find("Combo") != std::string::npos &&
+          (top == nullptr || FindNode(tree, [&](const TreeNode& m) { return &m == &n; }, top->handle)) &&
+          (combo == nullptr || n.depth < combo->depth))
+        combo = &n;
+    return combo;
+  }
+  // The list's field text: a drop-down's edit (1001), else the row it
+  // shows; "\x01" when the list is not found.
+  std::string FieldText(Window w, int id, const std::string& under) const {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+    const TreeNode* combo = FindList(tree, id, under);
+    if (combo == nullptr) return "\x01";
+    const TreeNode* edit = FindNode(tree, [](const TreeNode& n) { return n.id == 1001 && n.visible; }, combo->handle);
+    return edit ? edit->text : combo->text;
+  }
+  // The override-redirect windows mapped now that were not before: a
+  // dropped list or a menu level.
+  std::vector<Window> NewPopups(const std::vector<Window>& before) const {
+    std::vector<Window> out;
+    for (Window w : MenuWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end()) out.push_back(w);
+    return out;
+  }
+  Window AwaitPopup(const std::vector<Window>& before) const {
+    Window found = 0;
+    WaitFor([&] {
+      const std::vector<Window> n = NewPopups(before);
+      found = n.empty() ? 0 : n.front();
+      return found != 0;
+    }, std::chrono::seconds(5));
+    return found;
+  }
+  bool PopupGone(Window popup) const {
+    return WaitFor([&] {
+      const std::vector<Window> now = MenuWindows();
+      return std::find(now.begin(), now.end(), popup) == now.end();
+    }, std::chrono::seconds(5));
+  }
+  // The walk of one list in window w (the main window or a dialog).
+  // (whole: the dropped list shows all its lines.)
+  void CheckList(const char* what, Window w, int id, const std::string& under, bool whole);
+};
+
+void BrelmonteProgramListsX11::CheckList(const char* what, Window w, int id, const std::string& under, bool whole) {
+  SCOPED_TRACE(what);
+  std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+  const TreeNode* combo = FindList(tree, id, under);
+  ASSERT_NE(combo, nullptr) << "no list " << id;
+  ASSERT_TRUE(combo->enabled) << "the list is greyed";
+  // A list right of its pane's edge (the main dialog's row of controls is
+  // wider than its pane on a small screen, which a horizontal bar below it
+  // scrolls) brought into view by page steps of that bar.
+  const auto paneBar = [&] {
+    return FindNode(tree, [&](const TreeNode& n) {
+      return n.visible && n.type == "plat::ScrollBar" && n.rect.Width() > 3 * n.rect.Height() &&
+             n.rect.top >= combo->rect.bottom && n.rect.left <= combo->rect.left;
+    });
+  };
+  for (int step = 0; step < 10; ++step) {
+    const TreeNode* bar = paneBar();
+    if (combo->rect.right <= (bar ? bar->rect.right : tree[0].rect.right)) break;
+    ASSERT_NE(bar, nullptr) << "the list lies out of view: " << Describe(*combo);
+    ASSERT_EQ(ClickAt(w, bar->rect.right - 25, (bar->rect.top + bar->rect.bottom) / 2), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const uint64_t handle = combo->handle;
+    tree = progtest::WindowTree(display_, w);
+    combo = FindNode(tree, [&](const TreeNode& n) { return n.handle == handle; });
+    ASSERT_NE(combo, nullptr);
+  }
+  const std::vector<Window> before = MenuWindows();
+  const std::string frame = progtest::Title(server_->Display(), main_);
+  ASSERT_EQ(ClickAt(w, combo->rect.right - 6, (combo->rect.top + combo->rect.bottom) / 2), 0);
+  Window list = AwaitPopup(before);
+  ASSERT_NE(list, 0u) << "a click did not drop the list " << Describe(*combo);
+  ASSERT_EQ(Run("key Escape"), 0);
+  ASSERT_TRUE(PopupGone(list));
+  const std::string chosen = FieldText(w, id, under);
+  ASSERT_EQ(Run("key alt+Down"), 0);
+  list = AwaitPopup(before);
+  ASSERT_NE(list, 0u) << "Alt+Down did not drop the list";
+  const std::vector<TreeNode> dropped = progtest::WindowTree(display_, list);
+  if (dropped.empty() || dropped[0].type != "plat::ComboList") {
+    ADD_FAILURE() << "Alt+Down opened " << (dropped.empty() ? std::string("?") : dropped[0].type) << ", not the list";
+    CloseMenus();
+    return;
+  }
+  EXPECT_EQ(progtest::Title(server_->Display(), main_), frame) << "Alt+Down changed the frame";
+  if (whole) {
+    const TreeNode* bar = FindNode(dropped, [](const TreeNode& n) { return n.visible && n.type == "plat::ScrollBar"; });
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, list, &a);
+    std::printf("[ figure ] %s: dropped %dx%d\n", what, a.width, a.height);
+    EXPECT_EQ(bar, nullptr) << "the list shows a scroll bar: not all of its lines (" << a.width << "x" << a.height << ")";
+  }
+  std::string atEnd, atHome;
+  ASSERT_EQ(Run("key End"), 0);
+  WaitFor([&] { return (atEnd = FieldText(w, id, under)) != chosen; }, std::chrono::seconds(2));
+  ASSERT_EQ(Run("key Home"), 0);
+  EXPECT_TRUE(WaitFor([&] { return (atHome = FieldText(w, id, under)) != atEnd; }, std::chrono::seconds(5)))
+      << "End and Home leave the choice at \"" << atEnd << "\"";
+  EXPECT_EQ(NewPopups(before), std::vector<Window>{list}) << "the list closed";
+  ASSERT_EQ(Run("key Escape"), 0);
+  EXPECT_TRUE(PopupGone(list));
+  EXPECT_TRUE(WaitFor([&] { return FieldText(w, id, under) == chosen; }, std::chrono::seconds(5)))
+      << "Escape left \"" << FieldText(w, id, under) << "\", not \"" << chosen << "\"";
+  // A menu opened by the Alt let go would be up by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(NewPopups(before).size(), 0u) << "a menu opened";
+  CloseMenus();
+  EXPECT_EQ(progtest::Title(server_->Display(), main_), frame) << "the frame changed";
+}
+
+}  // namespace
+
+TEST_F(BrelmonteProgramListsX11, EveryDroppedListTakesItsKeysAndShowsItsLinesAt800x600) {
+  StartOnTheFirstFrame(800, 600, false);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(progtest::TitleEndsWith(server_->Display(), main_, "1/2"));
+  const std::string panel = "brelwin::CDlgControlProductVer10";
+  CheckList("WB", main_, 1172, panel, false);
+  CheckList("調子", main_, 1174, panel, false);
+  CheckList("Sharp", main_, 1173, panel, false);
+  CheckList("彩度", main_, 1175, panel, false);
+  CheckList("露出補正", main_, 1051, "", false);
+  // Windows of their own: a tool window, chosen from the menu (and again
+  // to close it), or a dialog (closed by its Cancel).
+  struct Own {
+    const char* what;
+    uint32_t command;
+    int id;
+    bool whole;
+    bool tool;
+  };
+  const Own owns[] = {
+      {"the hot-pixel level", 32952, 1077, false, true},
+      {"the RGB curve's channel", 32948, 1077, false, true},
+      {"the open dialog's file type", 32808, 1115, true, false},
+      {"the parameter-load dialog's file type", 32861, 1115, true, false},
+      {"the folder dialog's search depth", 32809, 1077, true, false},
+  };
+  for (const Own& o : owns) {
+    const std::vector<Window> before = Others();
+    Window level = 0;
+    TreeNode item;
+    ASSERT_TRUE(OpenDownTo(o.command, &level, &item)) << o.what;
+    ASSERT_EQ(ClickIn(level, item.rect), 0);
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      for (Window c : Others())
+        if (std::find(before.begin(), before.end(), c) == before.end()) w = c;
+      return w != 0 && FieldText(w, o.id, "") != "\x01";
+    }, std::chrono::seconds(20))) << o.what << " did not open";
+    CheckList(o.what, w, o.id, "", o.whole);
+    if (o.tool) {
+      ASSERT_TRUE(OpenDownTo(o.command, &level, &item));
+      ASSERT_EQ(ClickIn(level, item.rect), 0);
+    } else {
+      EXPECT_TRUE(Dismiss(w)) << o.what;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Others().size() == before.size(); }, std::chrono::seconds(10))) << o.what;
+  }
+  // The detailed develop dialog in the panel's place: the preset lists of
+  // its sharpness and saturation pages, their preset choice clicked first.
+  Window level = 0;
+  TreeNode item;
+  ASSERT_TRUE(OpenDownTo(32807, &level, &item));
+  ASSERT_EQ(ClickIn(level, item.rect), 0);
+  ASSERT_TRUE(WaitFor([&] { return ShownPanel() == "detailed"; }, std::chrono::seconds(5))) << ShownPanel();
+  const struct {
+    const char* what;
+    const char* button;
+    const char* type;
+    const char* radio;
+    int id;
+  } pages[] = {
+      {"page 3's sharpness presets", "3", "brelwin::CDlgControl3", "ﾌﾟﾘｾｯﾄ指定", 1120},
+      {"page 5's saturation presets", "5", "brelwin::CDlgControl5", "プリセット", 1143},
+  };
+  for (const auto& p : pages) {
+    std::vector<TreeNode> tree = progtest::WindowTree(display_, main_);
+    const TreeNode* button = FindNode(tree, [&](const TreeNode& n) {
+      return n.visible && n.type == "plat::Button" && n.text == p.button;
+    });
+    ASSERT_NE(button, nullptr) << p.what;
+    ASSERT_EQ(ClickIn(main_, button->rect), 0);
+    const TreeNode* radio = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      tree = progtest::WindowTree(display_, main_);
+      const TreeNode* page = FindNode(tree, [&](const TreeNode& n) { return n.visible && n.type == p.type; });
+      radio = page ? FindNode(tree, [&](const TreeNode& n) { return n.visible && n.text == p.radio; }, page->handle)
+                   : nullptr;
+      return radio != nullptr;
+    }, std::chrono::seconds(5))) << p.what;
+    if (radio->enabled) {
+      ASSERT_EQ(ClickAt(main_, radio->rect.left + 6, (radio->rect.top + radio->rect.bottom) / 2), 0);
+    }
+    WaitFor([&] { return FieldText(main_, p.id, p.type) != "\x01"; }, std::chrono::seconds(5));
+    CheckList(p.what, main_, p.id, p.type, false);
+  }
+  EXPECT_EQ(Stderr(), "");
+  Exit();
+}
+
+namespace {
+
 // The preview's context menu on a frame, the debug switch on (its two
 // debug items in it): opened by a right click on the picture it lies
 // wholly on the screen; on 800 x 600 without a window manager it is taller
@@ -1531,14 +1772,8 @@ protected:
 constexpr int kPreviousFrame = 51, kNextFrame = 52;
 
 void BrelmonteProgramContextMenuX11::Check(int width, int height, bool withWindowManager) {
-  StartScreen(width, height, withWindowManager);
+  StartOnTheFirstFrame(width, height, withWindowManager);
   if (HasFatalFailure() || IsSkipped()) return;
-  MakeFrames();
-  if (HasFatalFailure()) return;
-  StartProgram(2);
-  if (HasFatalFailure()) return;
-  ShowFirstFrame(2);
-  if (HasFatalFailure()) return;
   const auto titled = [&](const std::string& end) {
     return WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), main_, end); }, std::chrono::seconds(20));
   };

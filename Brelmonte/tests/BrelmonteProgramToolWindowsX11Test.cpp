@@ -20,7 +20,10 @@
 // the preview and no frame count in the title. The items without a window
 // behind them are greyed. On an 800 x 600 screen without
 // a window manager and at 1600 x 1000 under openbox, in one program start
-// each. Nothing on standard error. Skipped, saying so, without Xvfb,
+// each. A second test starts the program three times without a folder,
+// shows every saved tool window and finds each (and the main window) where
+// and as large as the start before showed it. Nothing on standard error.
+// Skipped, saying so, without Xvfb,
 // xdotool, openbox (that screen only) or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -654,6 +657,55 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
   ASSERT_NE(stored.cl.GetAt(1), nullptr);
   EXPECT_EQ(stored.cl.GetAt(1)->LuminanceFact, 256);
   EXPECT_EQ(stored.cl.GetAt(1)->HighestFact, 200);
+}
+
+// Three starts without a folder, each showing every saved tool window
+// from the menu and ended by the main window's close box: every window
+// (the main one too) comes back at the place and size it was shown at the
+// start before; none grows a little at each start.
+TEST_P(BrelmonteProgramToolWindowsX11, PlacesAndSizesComeBackAsShownOverThreeStarts) {
+  const auto describe = [](const Box& b) {
+    return std::to_string(b.left) + "," + std::to_string(b.top) + " " + std::to_string(b.Width()) + "x" +
+           std::to_string(b.Height());
+  };
+  // A window's box once two readings 200 ms apart agree (a window manager
+  // places and frames a window after it is mapped).
+  const auto settled = [&](Window win) {
+    Box last, now;
+    WaitFor([&] {
+      last = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      now = OnScreen(win);
+      return !now.Empty() && describe(now) == describe(last);
+    }, std::chrono::seconds(10));
+    return now;
+  };
+  std::vector<std::map<std::string, std::string>> starts;
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start + 1));
+    Started app({QON_BRELMONTE_PROGRAM}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+        << Stderr();
+    ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(10)));
+    std::map<std::string, std::string> shown{{"main window", describe(settled(w))}};
+    for (const ToolWindow& t : kToolWindows) {
+      bool checked = true;
+      ASSERT_TRUE(ChooseFromMenu(w, t.command, &checked)) << t.title << " " << Stderr();
+      Window tool = 0;
+      ASSERT_TRUE(Appears(t.title, &tool)) << t.title << " " << Stderr();
+      shown[t.title] = describe(settled(tool));
+    }
+    progtest::Close(display_, w);
+    EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+    for (const auto& [title, box] : shown) std::printf("[ figure ] start %d: %s at %s\n", start + 1, title.c_str(), box.c_str());
+    if (!starts.empty()) {
+      for (const auto& [title, box] : shown) EXPECT_EQ(box, starts.back()[title]) << title;
+    }
+    starts.push_back(shown);
+  }
+  EXPECT_EQ(Stderr(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BrelmonteProgramToolWindowsX11, ::testing::Values(kSmall, kManaged), ScreenName);

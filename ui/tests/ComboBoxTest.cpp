@@ -162,6 +162,34 @@ TEST(ComboBox, TheDroppedListTakesLinesPagesAndItsEnds) {
   }
 }
 
+// A dropped list shows as many rows as the template's height holds lines
+// of the dialog's font (8 dialog units a line), its rows as tall as they
+// need: all four of a 36-unit and of a 64-unit list, two of six in 20
+// units (the list scrolls to the others).
+TEST(ComboBox, TheDroppedListShowsTheLinesItsTemplateGives) {
+  const struct {
+    int32_t height, count, rows;
+  } cases[] = {{36, 4, 4}, {64, 4, 4}, {20, 6, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.height) + " units, " + std::to_string(k.count) + " rows");
+    DialogScope scope;
+    RecordingDialog d;
+    ASSERT_TRUE(d.CreateFromTemplate(DialogTemplateBuilder("combo", 200, 150, kWsPopup | kWsVisible)
+                                         .ComboBox(1051, 10, 10, 80, k.height, kCbsDropDownList | kWsVScroll)
+                                         .Build(),
+                                     {}));
+    auto* cb = dynamic_cast<ComboBox*>(d.Control(1051));
+    ASSERT_NE(cb, nullptr);
+    for (int32_t i = 0; i < k.count; ++i) cb->SendMessage(kCbAddString, 0, LParam(("row " + std::to_string(i)).c_str()));
+    cb->ShowDropDown(true);
+    Pump();
+    const int32_t rowH = int32_t(cb->List()->SendMessage(kLbGetItemHeight, 0));
+    EXPECT_EQ(cb->List()->VisibleRows(), k.rows);
+    EXPECT_EQ(cb->List()->GetWindowRect().Height(), k.rows * rowH + 2);
+    cb->ShowDropDown(false);
+  }
+}
+
 TEST(ComboBox, WheelAndKeysOnTheClosedCombo) {
   Combo c;
   SetFocus(c.cb->Handle());
@@ -201,6 +229,18 @@ TEST(ComboBox, DropDownEditReportsItsChanges) {
   Press(kVkDown);  // the list keys reach the combo from its edit
   EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 5);
   EXPECT_EQ(e->Text(), "-1/3");
+  // A text that is no row stays through a drop that keys moved and Escape
+  // cancelled.
+  c.cb->SendMessage(kCbSetCurSel, WParam(-1));
+  c.cb->SendMessage(kWmSetText, 0, LParam("+0.7"));
+  PressWith(kVkMenu, kVkDown);
+  ASSERT_TRUE(c.cb->IsDropped());
+  Press(kVkHome);
+  EXPECT_EQ(e->Text(), "+1.0");
+  Press(kVkEscape);
+  EXPECT_FALSE(c.cb->IsDropped());
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), -1);
+  EXPECT_EQ(e->Text(), "+0.7");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The frame window headless: layout between menu band, toolbar and status
 // bar; the menu bar opened by F10, Alt, Alt+mnemonic and clicks, with the
-// update pass; function keys through the accelerator table; minimum size,
+// update pass, and not by an Alt held for a key that a window took first; function keys through the accelerator table; minimum size,
 // maximised start and placement; the splitter's XOR bar on the
 // composition.
 #include "ui/FrameWindow.h"
@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "ui/ComboBox.h"
 #include "ui/PopupMenu.h"
 #include "ui/StatusBar.h"
 #include "ui/ToolBar.h"
@@ -323,6 +324,84 @@ TEST(FrameWindow, SplitterBarIsAnXorOverlayOnTheComposition) {
   for (int32_t y = 0; y < after->Height(); ++y)
     for (int32_t x = 0; x < after->Width(); ++x) differ += before->GetPixel(x, y) != after->GetPixel(x, y);
   EXPECT_EQ(differ, 0u);
+}
+
+// A combo box below a window whose pre-translation takes every key but Alt
+// (as the program's panels take the keys assigned to functions): Alt+Down and
+// Alt+Up drop the list, which then takes its lines, pages, ends, Enter and
+// Escape; the window above sees none of them, and letting Alt go opens no
+// menu, as after an Alt+Down that a window took for itself.
+TEST(FrameWindow, ComboKeysGoAheadOfParentsAndAltWithAKeyOpensNoMenu) {
+  class Greedy : public Window {
+  public:
+    std::vector<int32_t> taken;
+    bool PreTranslateMessage(Message& m) override {
+      if ((m.message != kWmKeyDown && m.message != kWmSysKeyDown) || m.wParam == WParam(kVkMenu))
+        return Window::PreTranslateMessage(m);
+      taken.push_back(int32_t(m.wParam));
+      return true;
+    }
+  };
+  for (uint32_t kind : {uint32_t(kCbsDropDownList), uint32_t(kCbsDropDown)}) {
+    SCOPED_TRACE(kind == kCbsDropDown ? "drop-down" : "drop-down list");
+    Frame f;
+    bool menuOpened = false;
+    f.frame.steps = {[&] { menuOpened = true; }};
+    Greedy panel;
+    ASSERT_TRUE(panel.Create(0, "", kWsChild | kWsVisible, Rect{0, 40, 300, 300}, f.frame.Handle(), 0));
+    ComboBox cb;
+    ASSERT_TRUE(cb.Create(0, "", kWsChild | kWsVisible | kWsVScroll | kind, Rect{10, 10, 110, 200}, panel.Handle(),
+                          1051));
+    for (const char* t : {"a", "b", "c", "d", "e", "f"}) cb.SendMessage(kCbAddString, 0, LParam(t));
+    cb.SendMessage(kCbSetCurSel, 4);
+    SetFocus(cb.Handle());
+    Pump();
+    const auto altWith = [](int32_t vk) {
+      InjectKey(kVkMenu, true);
+      Pump();
+      Key(vk);
+      Pump();
+      InjectKey(kVkMenu, false);
+      Pump();
+      Pump();
+    };
+    altWith(kVkDown);
+    ASSERT_TRUE(cb.IsDropped());
+    ASSERT_GE(cb.List()->VisibleRows(), 6);
+    const std::pair<int32_t, int32_t> steps[] = {{kVkHome, 0}, {kVkEnd, 5},  {kVkPrior, 0},
+                                                 {kVkNext, 5}, {kVkUp, 4},   {kVkDown, 5}};
+    for (const auto& [vk, chosen] : steps) {
+      Key(vk);
+      Pump();
+      EXPECT_TRUE(cb.IsDropped()) << vk;
+      EXPECT_EQ(cb.List()->CurSel(), chosen) << vk;
+    }
+    Key(kVkReturn);
+    Pump();
+    EXPECT_FALSE(cb.IsDropped());
+    EXPECT_EQ(cb.CurSel(), 5);
+    altWith(kVkUp);
+    EXPECT_TRUE(cb.IsDropped());
+    Key(kVkHome);
+    Key(kVkEscape);
+    Pump();
+    EXPECT_FALSE(cb.IsDropped());
+    EXPECT_EQ(cb.CurSel(), 5);
+    EXPECT_EQ(panel.taken, std::vector<int32_t>{});
+    EXPECT_FALSE(menuOpened);
+    // Closed, Home is the window above's (a drop-down's edit keeps it for
+    // its caret); Alt with a key that window took opens no menu either,
+    // Alt alone does.
+    Key(kVkHome);
+    Pump();
+    EXPECT_EQ(panel.taken, kind == kCbsDropDown ? std::vector<int32_t>{} : std::vector<int32_t>{kVkHome});
+    altWith(kVkLeft);
+    EXPECT_FALSE(menuOpened);
+    Key(kVkMenu);
+    Pump();
+    Pump();
+    EXPECT_TRUE(menuOpened);
+  }
 }
 
 }  // namespace
