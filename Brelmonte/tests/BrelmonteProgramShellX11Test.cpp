@@ -843,7 +843,7 @@ TEST_F(BrelmonteProgramShellX11, FoldersHandedOverDuringABatchWaitForItsEndAndEv
                     dropped = home.Folder("dropped");
   // As small as still keeps the batch running while two later starts come
   // and go.
-  const std::string large = " --width 2400 --height 1600 --white 4095 --in-ifd0";
+  const std::string large = " --width 1800 --height 1200 --white 4095 --in-ifd0";
   const std::string small = " --width 96 --height 64 --white 4095 --in-ifd0";
   const std::string list = home.Path() + "/dngs.txt";
   {
@@ -899,6 +899,7 @@ TEST_F(BrelmonteProgramShellX11, FoldersHandedOverDuringABatchWaitForItsEndAndEv
   // A folder dropped on the window while the batch runs is refused.
   EXPECT_FALSE(DropFiles(display_, w, rx, ry, {dropped.substr(0, dropped.size() - 1)}).accepted);
   // All of that came while the batch still ran.
+  std::printf("[ figure ] %d of 4 frames written by then\n", jpegs());
   EXPECT_LT(jpegs(), 4) << "the batch ended before the later starts: larger frames are needed";
   EXPECT_NE(progtest::Title(server_->Display(), w).find("/4"), std::string::npos)
       << progtest::Title(server_->Display(), w);
