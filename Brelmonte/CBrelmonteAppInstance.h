@@ -9,7 +9,10 @@
 //
 // A request on the socket: the request number (int32, -2 or -3) and the
 // payload's length (uint32), little-endian, then the payload (the block
-// for -3, none for -2). The answer: one int32. The listener takes only
+// for -3, none for -2). The answer: one int32 (to -2: 1 ready, 0 closing;
+// to -3: 0 refused, 1 taken, 2 taken and opened when the running one's
+// current work ends; to either, -1 when its window did not take the
+// request within kAnswerTimeoutMs). The listener takes only
 // peers of the same uid (SO_PEERCRED), and reads one request within a size
 // and time limit; anything else is refused whole, and so is a request
 // whose sender has given up waiting before it is handed on.
