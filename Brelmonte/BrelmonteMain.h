@@ -861,6 +861,28 @@ public:
   bool IsSingleSelectionReady();
   // True while a dispatched command runs.
   bool IsFunctionRunning() const { return functionGuard_ != 0; }
+  // True while a long run works on the frame list: a dispatched command
+  // (a batch, a save, a dialog it shows) or a FileListHold outside the
+  // dispatcher. Whatever would close, replace or add to the open frames
+  // from outside (a hand-over, a drop, a recent entry) waits or is refused
+  // meanwhile.
+  bool IsFileListHeld() const { return functionGuard_ != 0 || fileListHolds_ > 0; }
+  // Runs once each time the last hold ends (the window side opens what
+  // waited); null: nothing.
+  std::function<void()> fileListReleased;
+  // A hold for a long run that does not go through the dispatcher.
+  class FileListHold {
+  public:
+    explicit FileListHold(BrelmonteMain* main) : main_(main) { ++main_->fileListHolds_; }
+    ~FileListHold() {
+      if (--main_->fileListHolds_ == 0 && main_->functionGuard_ == 0) main_->FileListReleased();
+    }
+    FileListHold(const FileListHold&) = delete;
+    FileListHold& operator=(const FileListHold&) = delete;
+
+  private:
+    BrelmonteMain* main_;
+  };
   // True while a list of at least one frame is open and laid out.
   bool IsListReady() const { return displayType_ != -1 && GetFileCount() > 0; }
   // The display names of ids 0..87 ("" for others).
@@ -904,7 +926,11 @@ public:
   int16_t ExportShadingTest() { return -1; }
 
 protected:
+  void FileListReleased() {
+    if (fileListReleased) fileListReleased();
+  }
   uint8_t functionGuard_ = 0;
+  int32_t fileListHolds_ = 0;
   int32_t displayFlags_ = 0;
   QonZObjRef dumpOutput_;  // a QonZStorage while a dump is written
   int32_t selfTestRounds_[3] = {10000, 1000, 1000};

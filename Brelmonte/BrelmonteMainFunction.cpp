@@ -195,11 +195,19 @@ int16_t BrelmonteMain::ExecuteFunction(int32_t id, int32_t a, int32_t b, int32_t
   // pass; a nested call leaves the guard as it found it, so the rest of
   // the outer command stays guarded.
   if (functionGuard_ && c != kPassGuard) return 0;
-  const uint8_t outer = functionGuard_;
+  // The guard comes back even when the command ends in an exception: a
+  // guard left set would drop every later command and hold the frame list
+  // for good.
+  struct Restore {
+    BrelmonteMain* main;
+    uint8_t outer;
+    ~Restore() {
+      main->functionGuard_ = outer;
+      if (outer == 0 && main->fileListHolds_ == 0) main->FileListReleased();
+    }
+  } restore{this, functionGuard_};
   functionGuard_ = 1;
-  const int16_t result = id < 0 || id >= kFunctionCount ? int16_t(0) : Dispatch(id, a, b, c);
-  functionGuard_ = outer;
-  return result;
+  return id < 0 || id >= kFunctionCount ? int16_t(0) : Dispatch(id, a, b, c);
 }
 
 int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {

@@ -194,9 +194,22 @@ bool CBrelmonteApp::HandOverToRunningInstance(const std::vector<std::string>& fi
   // The first instance: it listens once its main window is up.
   if (instance_->TakeLock(CBrelmonteAppInstance::LockPath(folder, d))) return false;
   instance_.reset();
+  // A running one that is too busy to answer (or hung) is said so within a
+  // few seconds, and this start ends without a window of its own.
+  const auto notAnswering = [this] {
+    std::fprintf(stderr, "brelmonte: the running program is busy or not answering; nothing was handed over, "
+                         "try again when it is done\n");
+    exitCode_ = 1;
+    return true;
+  };
   int32_t answer = 0;
-  if (!CBrelmonteAppInstance::Ask(instanceSocket_, CBrelmonteAppInstance::kAskReady, "", &answer) || answer != 1)
-    return false;
+  const CBrelmonteAppInstance::AskStatus ready =
+      CBrelmonteAppInstance::Ask(instanceSocket_, CBrelmonteAppInstance::kAskReady, "", &answer);
+  if (ready == CBrelmonteAppInstance::kNoAnswer ||
+      (ready == CBrelmonteAppInstance::kAnswered && answer == CBrelmonteAppInstance::kNotAnswering))
+    return notAnswering();
+  // Nobody listens yet, or the window is closing: this start runs on its own.
+  if (ready != CBrelmonteAppInstance::kAnswered || answer != 1) return false;
   // The names are absolute already: the running one may stand elsewhere.
   // Only what the running one takes goes: a name not absolute or too long
   // for it, or past the block's limit, is left out, and said so here.
@@ -212,8 +225,19 @@ bool CBrelmonteApp::HandOverToRunningInstance(const std::vector<std::string>& fi
   if (names.size() < files.size())
     std::fprintf(stderr, "brelmonte: %zu of %zu names not handed to the running program\n",
                  files.size() - names.size(), files.size());
-  CBrelmonteAppInstance::Ask(instanceSocket_, CBrelmonteAppInstance::kTakeNames,
-                             CBrelmonteAppInstance::EncodeBlock(names), &answer, 1, 0);
+  // Once only: a request sent again could open the names twice.
+  const CBrelmonteAppInstance::AskStatus handed = CBrelmonteAppInstance::Ask(
+      instanceSocket_, CBrelmonteAppInstance::kTakeNames, CBrelmonteAppInstance::EncodeBlock(names), &answer, 1, 0);
+  exitCode_ = 0;
+  if (handed != CBrelmonteAppInstance::kAnswered || answer == CBrelmonteAppInstance::kNotAnswering)
+    return notAnswering();
+  if (answer == CMainFrame::kNamesTakenForLater) {
+    std::fprintf(stderr, "brelmonte: the running program is busy; it opens what was handed over when its "
+                         "current work ends\n");
+  } else if (answer != CMainFrame::kNamesTaken && !names.empty()) {
+    std::fprintf(stderr, "brelmonte: the running program did not take the names\n");
+    exitCode_ = 1;
+  }
   return true;
 }
 
@@ -375,11 +399,8 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
     files.push_back(name.empty() ? args[i] : name);
   }
 
-  // 1. One instance per user and display.
-  if (HandOverToRunningInstance(files)) {
-    exitCode_ = 0;
-    return false;
-  }
+  // 1. One instance per user and display (the hand-over sets the code).
+  if (HandOverToRunningInstance(files)) return false;
   // 2. The resolution.
   screenDpi_ = plat::DeviceContext::Screen().GetDeviceCaps(plat::kCapLogPixelsX);
   if (screenDpi_ <= 0) screenDpi_ = plat::kScreenDpi;
@@ -453,9 +474,15 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   // Later starts hand their names to this window.
   if (instance_) {
     const plat::WindowHandle frame = frame_ ? frame_->Handle() : plat::WindowHandle{};
+    // A window that does not take the request in time (a long step that
+    // delivers no messages) is answered for: the later start is not kept
+    // waiting.
     instance_->Listen(instanceSocket_, [frame](int32_t request, const std::vector<std::string>& names) {
-      return int32_t(plat::SendMessage(frame, CMainFrame::InstanceMessage(), plat::WParam(intptr_t(request)),
-                                       plat::LParam(&names)));
+      plat::LResult r = 0;
+      if (!plat::SendMessageTimeout(frame, CMainFrame::InstanceMessage(), plat::WParam(intptr_t(request)),
+                                    plat::LParam(&names), CBrelmonteAppInstance::kAnswerTimeoutMs, &r))
+        return CBrelmonteAppInstance::kNotAnswering;
+      return int32_t(r);
     });
   }
   // 17-19. The splash stays a while after the end of initialisation.

@@ -76,7 +76,10 @@ public:
   // "%d.%d.%d.%d" of the compiled-in version.
   std::string GetVersionText() const;
   void OpenErrorLog();
-  // True when a running instance took the names over and this one ends;
+  // True when this start ends here, its exit code set: 0 when a running
+  // instance took the names over (said on standard error when it opens them
+  // only after its current work), 1 when it refused them or did not answer
+  // within a few seconds (said so). False: this start runs on its own.
   // files are the command line's names made absolute against the folder
   // the program starts in (the running one may stand elsewhere).
   virtual bool HandOverToRunningInstance(const std::vector<std::string>& files);

@@ -119,15 +119,58 @@ bool ReadAll(int fd, uint8_t* data, size_t n, std::chrono::steady_clock::time_po
   return true;
 }
 
-bool WriteAll(int fd, const void* data, size_t n) {
+int MsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() <= 0 ? 0 : int(left.count());
+}
+
+// Writes n bytes; a socket that does not take them before the deadline (a
+// non-blocking one whose peer stopped reading) ends the write with false.
+bool WriteAll(int fd, const void* data, size_t n,
+              std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
-    const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+    const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const int left = deadline == std::chrono::steady_clock::time_point::max() ? -1 : MsLeft(deadline);
+      if (left == 0) return false;
+      pollfd q{fd, POLLOUT, 0};
+      const int r = ::poll(&q, 1, left);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      continue;
+    }
     if (k <= 0) return false;
     p += k, n -= size_t(k);
   }
   return true;
+}
+
+// A non-blocking connection to the socket within the limit: 0 connected
+// (the descriptor in *fd), kNoListener when nothing listens, kNoAnswer when
+// a listener does not take the connection in time (its queue full).
+int32_t ConnectWithin(const sockaddr_un& addr, int timeoutMs, int* fd) {
+  *fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (*fd < 0) return CBrelmonteAppInstance::kNoListener;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (::connect(*fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return 0;
+    if (errno == EINTR) continue;
+    // A Unix-domain socket says EAGAIN while the listener's queue is full.
+    if (errno == EAGAIN || errno == EINPROGRESS) {
+      if (MsLeft(deadline) == 0) break;
+      ::usleep(20000);
+      continue;
+    }
+    if (errno == EISCONN) return 0;
+    ::close(*fd);
+    *fd = -1;
+    return CBrelmonteAppInstance::kNoListener;
+  }
+  ::close(*fd);
+  *fd = -1;
+  return CBrelmonteAppInstance::kNoAnswer;
 }
 
 }  // namespace
@@ -253,15 +296,21 @@ std::string CBrelmonteAppInstance::LockPath(const std::string& folder, const std
   return folder + "display-" + DisplayPart(display) + ".lock";
 }
 
-bool CBrelmonteAppInstance::Ask(const std::string& socketPath, int32_t request, const std::string& payload,
-                                int32_t* answer, int32_t tries, int32_t pauseMs) {
+CBrelmonteAppInstance::AskStatus CBrelmonteAppInstance::Ask(const std::string& socketPath, int32_t request,
+                                                            const std::string& payload, int32_t* answer,
+                                                            int32_t tries, int32_t pauseMs) {
   sockaddr_un addr;
-  if (!FillAddress(socketPath, &addr) || payload.size() > kMaxBlock) return false;
+  if (!FillAddress(socketPath, &addr) || payload.size() > kMaxBlock) return kNoListener;
   for (int32_t t = 0; t < tries; ++t) {
     if (t > 0) ::usleep(useconds_t(pauseMs) * 1000);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !PeerIsUs(fd)) {
+    int fd = -1;
+    // Tried again only while nothing listens (the running one may be about
+    // to): a listener that does not take or answer the request has had its
+    // time.
+    const int32_t connected = ConnectWithin(addr, kConnectTimeoutMs, &fd);
+    if (connected == kNoAnswer) return kNoAnswer;
+    if (connected != 0) continue;
+    if (!PeerIsUs(fd)) {
       ::close(fd);
       continue;
     }
@@ -270,14 +319,14 @@ bool CBrelmonteAppInstance::Ask(const std::string& socketPath, int32_t request, 
     PutU32(&message, uint32_t(payload.size()));
     message += payload;
     uint8_t reply[4];
-    const bool ok = WriteAll(fd, message.data(), message.size()) &&
-                    ReadAll(fd, reply, 4, std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+    const bool ok = WriteAll(fd, message.data(), message.size(), deadline) && ReadAll(fd, reply, 4, deadline);
     ::close(fd);
-    if (!ok) continue;
+    if (!ok) return kNoAnswer;
     *answer = int32_t(GetU32(reply));
-    return true;
+    return kAnswered;
   }
-  return false;
+  return kNoListener;
 }
 
 CBrelmonteAppInstance::~CBrelmonteAppInstance() { Stop(); }
@@ -376,6 +425,10 @@ void CBrelmonteAppInstance::Serve(int client) {
     ok = ReadAll(client, block.data(), block.size(), deadline) &&
          DecodeBlock(block.data(), block.size(), &names) == kDecoded;
   }
+  // A sender that has given up meanwhile (it closed its end) was told
+  // nothing was done: nothing is.
+  pollfd gone{client, POLLRDHUP, 0};
+  if (ok && ::poll(&gone, 1, 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) ok = false;
   if (!ok) {
     ++refused_;
   } else if (receiver_) {

@@ -9,9 +9,13 @@
 //
 // A request on the socket: the request number (int32, -2 or -3) and the
 // payload's length (uint32), little-endian, then the payload (the block
-// for -3, none for -2). The answer: one int32. The listener takes only
+// for -3, none for -2). The answer: one int32 (to -2: 1 ready, 0 closing;
+// to -3: 0 refused, 1 taken, 2 taken and opened when the running one's
+// current work ends; to either, -1 when its window did not take the
+// request within kAnswerTimeoutMs). The listener takes only
 // peers of the same uid (SO_PEERCRED), and reads one request within a size
-// and time limit; anything else is refused whole.
+// and time limit; anything else is refused whole, and so is a request
+// whose sender has given up waiting before it is handed on.
 #pragma once
 
 #include <atomic>
@@ -32,6 +36,21 @@ public:
   static constexpr size_t kMaxBlock = size_t{1} << 20;
   static constexpr size_t kMaxNameBytes = 4095;  // UTF-8 bytes of one name
   static constexpr int32_t kReadTimeoutMs = 2000;
+  // A later start waits at most this long to be connected, and this long
+  // for its answer (the listener reads within kReadTimeoutMs and gives the
+  // window kAnswerTimeoutMs to take the request).
+  static constexpr int32_t kConnectTimeoutMs = 1000;
+  static constexpr int32_t kReplyTimeoutMs = 5000;
+  static constexpr int32_t kAnswerTimeoutMs = 2000;
+  // The listener's answer when the window did not take the request in time.
+  static constexpr int32_t kNotAnswering = -1;
+
+  // How a request went.
+  enum AskStatus : int32_t {
+    kAnswered = 0,
+    kNoListener = 1,  // nothing listens on the socket (or not of our uid)
+    kNoAnswer = 2,    // a listener that does not take or answer the request in time
+  };
 
   // Block decoding results.
   enum DecodeStatus : int32_t {
@@ -62,10 +81,12 @@ public:
   static std::string SocketPath(const std::string& folder, const std::string& display);
   static std::string LockPath(const std::string& folder, const std::string& display);
 
-  // Client side: one request to the socket; false when nobody answers (or
-  // the listener is not of our uid). tries connections, pauseMs apart.
-  static bool Ask(const std::string& socketPath, int32_t request, const std::string& payload, int32_t* answer,
-                  int32_t tries = 5, int32_t pauseMs = 100);
+  // Client side: one request to the socket, at most tries connections,
+  // pauseMs apart. Every step has its limit (connecting, sending, the
+  // answer), so the request ends within a few seconds whatever the
+  // listener does.
+  static AskStatus Ask(const std::string& socketPath, int32_t request, const std::string& payload, int32_t* answer,
+                       int32_t tries = 5, int32_t pauseMs = 100);
 
   // What the listener hands on (called on the listener thread): -2 with no
   // names, -3 with the decoded names; its answer goes back to the peer.

@@ -59,11 +59,12 @@ int32_t XOf(plat::LParam l) { return int16_t(plat::LoWord(uintptr_t(l))); }
 // The main dialog's drop target: files while no names are pending.
 class BrelmonteDropFilename : public QonNDropFilename {
 public:
-  explicit BrelmonteDropFilename(CDlgMainOpen* opener) : opener_(opener) {}
-  bool CanAcceptFiles() override { return !opener_->IsPending(); }
+  BrelmonteDropFilename(CDlgMainOpen* opener, BrelmonteMain* main) : opener_(opener), main_(main) {}
+  bool CanAcceptFiles() override { return !opener_->IsPending() && !main_->IsFileListHeld(); }
 
 private:
   CDlgMainOpen* opener_;
+  BrelmonteMain* main_;
 };
 
 }  // namespace
@@ -83,6 +84,7 @@ CBrelmonteView::~CBrelmonteView() {
   if (CMainFrame::MainDialog() == link_.get()) CMainFrame::SetMainDialog(nullptr);
   dialog_->toggleHistogram = nullptr;
   dialog_->showFileInfo = nullptr;
+  dialog_->fileListReleased = nullptr;
   if (histogram_.IsAlive()) histogram_.DestroyWindow();
   if (dialog_->IsAlive()) dialog_->DestroyWindow();
   if (panel_ && panel_->IsAlive()) panel_->DestroyWindow();
@@ -115,6 +117,12 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
   if (!Create(0, "", plat::kWsChild | plat::kWsVisible, r, frame_->Handle())) return false;
   opener_->SetOwner(Handle());
   opener_->SetScheduler([this] { PostMessage(kProcessNamesMessage, 0, 0); });
+  // What waited for the end of a long run on the frame list: a drop taken
+  // just before it, names handed over during it.
+  dialog_->fileListReleased = [this] {
+    if (opener_->IsPending() && IsAlive()) PostMessage(kProcessNamesMessage, 0, 0);
+    if (frame_ != nullptr) frame_->OpenWaitingNames();
+  };
   if (withPanel) {
     panel_ = std::make_unique<brelwin::CDlgControlProductVer10>(dialog_.get());
     if (!panel_->Create(Handle(), resources)) panel_.reset();
@@ -179,10 +187,11 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
 
 bool CBrelmonteView::RegisterDropTarget(plat::WindowHandle window) {
   if (drop_) drop_->Revoke();
-  drop_ = std::make_unique<BrelmonteDropFilename>(opener_.get());
+  drop_ = std::make_unique<BrelmonteDropFilename>(opener_.get(), dialog_.get());
   drop_->owner = this;
   drop_->effectAtPoint = [](void* o, int32_t, int32_t) -> uint32_t {
-    return static_cast<CBrelmonteView*>(o)->opener_->IsPending() ? 0 : CDlgMainOpen::kEffectCopy;
+    const auto* view = static_cast<CBrelmonteView*>(o);
+    return view->opener_->IsPending() || view->dialog_->IsFileListHeld() ? 0 : CDlgMainOpen::kEffectCopy;
   };
   drop_->onDrop = [](void* o, uint32_t, uint32_t allowed, int32_t x, int32_t y, const std::vector<std::string>& paths,
                      const plat::DataObject&, uint32_t keys) -> uint32_t {

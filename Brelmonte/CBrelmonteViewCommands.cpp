@@ -685,6 +685,8 @@ std::string CBrelmonteView::DevelopTimeReport(const std::vector<TimedDevelop>& r
 }
 
 void CBrelmonteView::RunDevelopTimeReport(int32_t reduction, int32_t repeats) {
+  // The record stays while the progress window pumps messages.
+  BrelmonteMain::FileListHold hold(dialog_.get());
   QonGDevelopParam* panelSet = dialog_->GetPanelDevelopParam();
   BrelmonteFileData* record = dialog_->GetFileData(dialog_->GetCurrentIndex());
   if (panelSet == nullptr || record == nullptr || !record->GetKindFlag()) {
@@ -742,6 +744,7 @@ void CBrelmonteView::RunDevelopTimeReport(int32_t reduction, int32_t repeats) {
 }
 
 void CBrelmonteView::RunTimedDevelop() {
+  BrelmonteMain::FileListHold hold(dialog_.get());
   QonGDevelopParam* panelSet = dialog_->GetPanelDevelopParam();
   if (panelSet == nullptr) {
     plat::ShowMessageBox(kCannotDevelopText, "", plat::MessageIcon::Warning);

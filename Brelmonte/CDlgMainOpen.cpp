@@ -75,7 +75,11 @@ int32_t CDlgMainOpen::AcceptHandedOverFiles(const std::vector<std::string>& name
 
 int32_t CDlgMainOpen::Drop(uint32_t allowedEffects, const std::vector<std::string>& names, uint32_t keyState,
                            int32_t x, int32_t y) {
-  if ((allowedEffects & kEffectCopy) == 0 || pending_ || names.empty() || main_ == nullptr) return 0;
+  // Refused too while a long run works on the frame list (a batch pumps
+  // messages; its frames must stay).
+  if ((allowedEffects & kEffectCopy) == 0 || pending_ || names.empty() || main_ == nullptr ||
+      main_->IsFileListHeld())
+    return 0;
   int32_t mode = 1;  // open anew
   if (main_->GetFileCount() > 0 && (keyState & kKeyRightButton) != 0) {
     mode = TrackDropMenu(x, y) - 1;
@@ -90,7 +94,12 @@ int32_t CDlgMainOpen::Drop(uint32_t allowedEffects, const std::vector<std::strin
 }
 
 int32_t CDlgMainOpen::ProcessPending() {
-  if (!pending_) return 0;
+  // Names taken just before a long run began wait for its end (the end of
+  // the hold schedules them again).
+  if (!pending_ || main_->IsFileListHeld()) return 0;
+  // The opening is a long run of its own: a hand-over that comes while its
+  // message boxes are up waits for it.
+  BrelmonteMain::FileListHold hold(main_);
   std::vector<std::string> dropped;
   dropped.swap(names_);
   // What cannot be opened is said before anything closes; with nothing
@@ -247,6 +256,8 @@ int32_t CDlgMain::RenameItem(int32_t listIndex, int32_t x, int32_t y) {
   QonYPathSpecA path;
   record->GetFirstPath(&path);
   const plat::Point at = ClientToScreen(plat::Point{x, y});
+  // The record stays while the dialog is up.
+  FileListHold hold(this);
   CDlgRename1 d(at.x, at.y, Handle());
   d.SetPath(path);
   // No worker takes a record while its files are renamed.
@@ -274,6 +285,7 @@ int32_t CDlgMain::RenameItem(int32_t listIndex, int32_t x, int32_t y) {
 }
 
 int16_t CDlgMain::RenameSelectedItems() {
+  FileListHold hold(this);
   const uint8_t suspended = layerCreationSuspended_;
   layerCreationSuspended_ = 1;
   RequestCancelThread(true);

@@ -46,14 +46,16 @@ public:
   // name left out (missing, unreadable, not of a kind read here) is named
   // in one message.
   int32_t AcceptHandedOverFiles(const std::vector<std::string>& names);
-  // A drop at a screen point: refused (0) without the copy effect or while
-  // names are pending; with files open and the right button, the menu
+  // A drop at a screen point: refused (0) without the copy effect, while
+  // names are pending or while a long run works on the frame list
+  // (BrelmonteMain::IsFileListHeld); with files open and the right button, the menu
   // chooses between opening anew and adding. 1 when taken. What cannot be
   // opened is named in a message when the names are processed; when
   // nothing is left, the open files stay.
   int32_t Drop(uint32_t allowedEffects, const std::vector<std::string>& names, uint32_t keyState, int32_t x,
                int32_t y);
-  // Opens the pending names (nothing when none). 0.
+  // Opens the pending names (nothing when none, or while the frame list is
+  // held: they stay pending). 0.
   int32_t ProcessPending();
   bool IsPending() const { return pending_; }
   bool PendingAddMode() const { return addMode_; }

@@ -868,33 +868,53 @@ std::vector<std::string> CMainFrame::PendingNames() {
   return names_;
 }
 
+void CMainFrame::OpenWaitingNames() {
+  bool waiting;
+  {
+    QonZSpinLockGuard guard(&namesLock_);
+    waiting = !names_.empty();
+  }
+  if (waiting && IsAlive()) PostMessage(InstanceMessage(), plat::WParam(kOpenNames), 0);
+}
+
 plat::LResult CMainFrame::OnInstanceMessage(intptr_t what, plat::LParam l) {
   if (what == kAskReady) return ready_;
   if (what == kTakeNames) {
-    if (!ready_ || l == 0) return 0;
+    if (!ready_ || l == 0) return kNamesRefused;
     const auto& given = *reinterpret_cast<const std::vector<std::string>*>(l);
-    if (given.empty()) return 0;
-    plat::SetActiveWindow(Handle());
+    if (given.empty()) return kNamesRefused;
+    // While a long run works on the frame list the names wait for its end
+    // (the window comes forward then, not over the run's progress window);
+    // each hand-over opens anew, so a later one replaces those waiting.
+    CMainFrameDialog* d = g_dialog;
+    const bool later = d && d->IsFileListHeld();
+    if (later) activateWhenOpened_ = true;
+    else plat::SetActiveWindow(Handle());
     bool wasEmpty;
     {
       QonZSpinLockGuard guard(&namesLock_);
       wasEmpty = names_.empty();
-      names_.insert(names_.end(), given.begin(), given.end());
+      if (later) names_ = given;
+      else names_.insert(names_.end(), given.begin(), given.end());
     }
     if (wasEmpty) PostMessage(InstanceMessage(), plat::WParam(kOpenNames), 0);
-    return 1;
+    return later ? kNamesTakenForLater : kNamesTaken;
   }
   if (what == kOpenNames) {
-    // The names wait for a main dialog: its own open request at the end
-    // of its initialisation takes them.
+    // The names wait for a main dialog (its own open request at the end of
+    // its initialisation takes them) and for the end of its long run (which
+    // asks again).
     CMainFrameDialog* d = g_dialog;
-    if (!d) return 0;
+    if (!d || d->IsFileListHeld()) return 0;
     std::vector<std::string> names;
     {
       QonZSpinLockGuard guard(&namesLock_);
       names.swap(names_);
     }
-    if (!names.empty()) d->AcceptHandedOverFiles(names);
+    if (names.empty()) return 0;
+    if (activateWhenOpened_) plat::SetActiveWindow(Handle());
+    activateWhenOpened_ = false;
+    d->AcceptHandedOverFiles(names);
     return 0;
   }
   return 0;

@@ -55,6 +55,12 @@ public:
   static constexpr intptr_t kAskReady = -2;
   static constexpr intptr_t kTakeNames = -3;
   static constexpr intptr_t kOpenNames = -4;
+  // The answers to a hand-over (-3): refused (not ready, no names), taken
+  // and opened now, or taken while a long run works on the frame list and
+  // opened when it ends (a later hand-over meanwhile replaces them).
+  static constexpr intptr_t kNamesRefused = 0;
+  static constexpr intptr_t kNamesTaken = 1;
+  static constexpr intptr_t kNamesTakenForLater = 2;
   static constexpr int32_t kMinWidth = 800;
   static constexpr int32_t kMinHeight = 600;
   // The debug menu's command that opens a raw file without header.
@@ -116,6 +122,9 @@ public:
   int32_t PaneWidth(int32_t pane) const { return pane >= 0 && pane < kPaneCount ? widths_[pane] : 0; }
   // The names waiting for the main dialog.
   std::vector<std::string> PendingNames();
+  // Asks again for the waiting names to be opened (the main dialog's long
+  // run has ended); nothing when none wait.
+  void OpenWaitingNames();
   // The three toolbar strips after the light-grey replacement (normal,
   // hot, disabled); null when a bitmap could not be read.
   const std::shared_ptr<plat::Bitmap>& Strip(int32_t which) const { return strips_[which < 0 || which > 2 ? 0 : which]; }
@@ -178,6 +187,7 @@ private:
   int32_t ready_ = 1;
   std::vector<std::string> names_;
   uint8_t namesLock_ = 0;
+  bool activateWhenOpened_ = false;  // names waited for a long run's end
   std::string baseTitle_;
   std::shared_ptr<plat::Bitmap> strips_[3];
   QonZListTemplate<QonYPathSpecA> recentFiles_;

@@ -51,6 +51,9 @@ public:
   virtual void UpdateCursor() {}
   // The controller or one of its job threads is busy.
   virtual bool IsBusy() { return false; }
+  // A long run (a batch, a save, a dialog of a command) works on the frame
+  // list: names handed over wait until it ends, recent entries are refused.
+  virtual bool IsFileListHeld() { return false; }
   virtual int32_t GetMarkLayerWidth() { return 0; }
   virtual void DrawMarkIcon(plat::DeviceContext* dc, const QonZRect& r) { (void)dc; (void)r; }
   virtual void DrawDevelopingStatusIcon(plat::DeviceContext* dc, const QonZRect& r) { (void)dc; (void)r; }
@@ -88,6 +91,7 @@ public:
   void SetLayerMode(int32_t mode) override;
   int32_t GetDisplayType() override;
   bool IsBusy() override;
+  bool IsFileListHeld() override;
   int32_t GetMarkLayerWidth() override;
   void DrawMarkIcon(plat::DeviceContext* dc, const QonZRect& r) override;
   void DrawDevelopingStatusIcon(plat::DeviceContext* dc, const QonZRect& r) override;

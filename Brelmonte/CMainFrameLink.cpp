@@ -11,15 +11,17 @@ bool BrelmonteMainFrameLink::GetFunctionState(int32_t n, uint8_t* checked) {
   return main_ && main_->GetFunctionState(n, checked);
 }
 
+// The recent entries: refused, as a command is, while a long run works on
+// the frame list.
 int16_t BrelmonteMainFrameLink::SelectNewFile(const std::string& path) {
-  if (!main_) return -1;
+  if (!main_ || main_->IsFileListHeld()) return -1;
   QonYPathSpecA p;
   if (p.SetText(path.c_str()) != 0) return -1;
   return main_->SelectNewFile(p, nullptr);
 }
 
 int16_t BrelmonteMainFrameLink::SelectNewFolder(const std::string& folder) {
-  if (!main_) return -1;
+  if (!main_ || main_->IsFileListHeld()) return -1;
   QonYPathSpecDirA f;
   if (f.SetFolderText(folder.c_str()) != 0) return -1;
   return main_->SelectNewFolder(f, 0);
@@ -40,6 +42,8 @@ bool BrelmonteMainFrameLink::IsBusy() {
   return main_->IsRenderBusy() || main_->GetAutoThread().IsThreadWorking() ||
          main_->GetScreennailThread().IsThreadWorking();
 }
+
+bool BrelmonteMainFrameLink::IsFileListHeld() { return main_ && main_->IsFileListHeld(); }
 
 int32_t BrelmonteMainFrameLink::GetMarkLayerWidth() { return main_ ? main_->GetMarkLayerWidth() : 0; }
 void BrelmonteMainFrameLink::DrawMarkIcon(plat::DeviceContext* dc, const QonZRect& r) {

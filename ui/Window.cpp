@@ -952,29 +952,62 @@ PaintContext::PaintContext(Window& window) : window_(window), dc_(window.MakeDC(
 
 PaintContext::~PaintContext() { window_.MarkClientDirty(paint_); }
 
-LResult SendMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
+namespace {
+
+// A message sent to another thread's window, the waits of both sends.
+bool SendAcross(WindowHandle h, uint32_t message, WParam w, LParam l, int32_t timeoutMs, LResult* result) {
+  *result = 0;
   auto [win, raw] = LookUpWindow(h);
-  if (!win) return 0;
+  if (!win) return false;
   MessageQueue& mine = MessageQueue::Current();
-  if (raw == &mine) return win->SendMessage(message, w, l);
+  if (raw == &mine) {
+    *result = win->SendMessage(message, w, l);
+    return true;
+  }
   std::shared_ptr<MessageQueue> q = LookUpQueue(h);
-  if (!q) return 0;
+  if (!q) return false;
   auto item = std::make_shared<SentItem>();
   item->window = h;
   item->message = message;
   item->wParam = w;
   item->lParam = l;
   item->sender = mine.Internal().self.lock();
+  auto& st = q->Internal();
   {
-    auto& st = q->Internal();
     std::lock_guard<std::mutex> lock(st.mu);
     // A queue whose thread has ended takes nothing more.
-    if (st.closed) return 0;
+    if (st.closed) return false;
     st.sent.push_back(item);
   }
   q->Wake();
-  mine.WaitDeliveringSent([&] { return item->done.load(std::memory_order_acquire); });
-  return item->result;
+  const auto done = [&] { return item->done.load(std::memory_order_acquire); };
+  if (timeoutMs >= 0 && !mine.WaitDeliveringSent(done, timeoutMs)) {
+    // Still queued: taken back. Taken by the thread: waited for.
+    std::lock_guard<std::mutex> lock(st.mu);
+    const auto it = std::find(st.sent.begin(), st.sent.end(), item);
+    if (it != st.sent.end()) {
+      st.sent.erase(it);
+      return false;
+    }
+  }
+  mine.WaitDeliveringSent(done);
+  *result = item->result;
+  return true;
+}
+
+}  // namespace
+
+LResult SendMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
+  LResult r = 0;
+  SendAcross(h, message, w, l, -1, &r);
+  return r;
+}
+
+bool SendMessageTimeout(WindowHandle h, uint32_t message, WParam w, LParam l, int32_t timeoutMs, LResult* result) {
+  LResult r = 0;
+  const bool handled = SendAcross(h, message, w, l, std::max(timeoutMs, 0), &r);
+  if (result) *result = r;
+  return handled;
 }
 
 LResult SendCommand(WindowHandle to, int32_t id, uint32_t code, WindowHandle control) {

@@ -417,6 +417,11 @@ int32_t GetDlgCtrlID(WindowHandle h);
 // that thread has handled it (the wait keeps delivering messages sent to
 // the caller). 0 for a dead handle or when the window dies first.
 LResult SendMessage(WindowHandle h, uint32_t message, WParam w = 0, LParam l = 0);
+// The same with a limit: false, the message taken back undelivered, when
+// the window's thread has not begun to handle it within timeoutMs (or the
+// handle is dead); true and *result once handled. A message whose handling
+// has begun is waited for to its end.
+bool SendMessageTimeout(WindowHandle h, uint32_t message, WParam w, LParam l, int32_t timeoutMs, LResult* result);
 // Queued for the window's thread; false for a dead handle.
 bool PostMessage(WindowHandle h, uint32_t message, WParam w = 0, LParam l = 0);
 

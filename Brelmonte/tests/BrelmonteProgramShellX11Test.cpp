@@ -18,7 +18,10 @@
 // a kind not read is named in a message, the open frames kept, also when
 // it is dropped on the window (XDND, as a file manager drops); SIGTERM,
 // SIGHUP (a dialog open), SIGINT and SIGTERM during a batch's write end it
-// as its menu's exit does, leaving no swap, lock or partial output file.
+// as its menu's exit does, leaving no swap, lock or partial output file;
+// folders handed over by later starts during a batch wait for its end (each
+// later start ends at once, saying so), a drop meanwhile is refused, and
+// every frame of the batch is written whole.
 // Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -298,6 +301,17 @@ XdndAnswer DropFiles(Display* d, Window target, int x, int y, const std::vector<
   XDestroyWindow(d, source);
   XSync(d, False);
   return answer;
+}
+
+// Where a drop on the main window lands: the middle of its preview area, in
+// the root's coordinates; false when the window shows no preview area.
+bool PreviewMiddleOnRoot(Display* d, Window w, int* x, int* y) {
+  const progtest::Box area = progtest::PreviewArea(progtest::WindowTree(d, w));
+  if (area.Empty()) return false;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), (area.left + area.right) / 2, (area.top + area.bottom) / 2, x, y,
+                        &child);
+  return true;
 }
 
 }  // namespace
@@ -869,13 +883,8 @@ TEST_F(BrelmonteProgramShellX11, NamesGivenInAShellAreTakenWhereItStandsAndWhatC
     // What the program said before this row (a first start says it anew).
     const size_t before = row.how == kFirst ? 0 : Stderr().size();
     if (row.how == kDropped) {
-      // On the middle of the preview area, in the root's coordinates.
-      const progtest::Box area = progtest::PreviewArea(progtest::WindowTree(display_, w));
-      ASSERT_FALSE(area.Empty());
       int rx = 0, ry = 0;
-      Window child = 0;
-      XTranslateCoordinates(display_, w, DefaultRootWindow(display_), (area.left + area.right) / 2,
-                            (area.top + area.bottom) / 2, &rx, &ry, &child);
+      ASSERT_TRUE(PreviewMiddleOnRoot(display_, w, &rx, &ry));
       const XdndAnswer answer = DropFiles(display_, w, rx, ry, row.names);
       EXPECT_TRUE(answer.accepted) << "at " << rx << "," << ry;
       EXPECT_TRUE(answer.finished);
@@ -909,6 +918,95 @@ TEST_F(BrelmonteProgramShellX11, NamesGivenInAShellAreTakenWhereItStandsAndWhatC
     }
   }
   close();
+}
+
+// At 800 x 600 without a window manager, as a new user tries it: two later
+// starts on other folders during a batch of four large frames (test-made
+// DNGs) each end within a few seconds, saying the running program opens
+// their folder when its work ends; a folder dropped on the window
+// meanwhile is refused. The batch writes every frame whole (djpeg decodes
+// each without a warning), and then the folder of the last start is shown.
+TEST_F(BrelmonteProgramShellX11, FoldersHandedOverDuringABatchWaitForItsEndAndEveryFrameIsWritten) {
+  if (!StartServer(800, 600)) GTEST_SKIP() << missing;
+  if (plat_test::FindOnPath("djpeg").empty()) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
+  const std::string batch = home.Folder("batch"), other = home.Folder("other"), last = home.Folder("last"),
+                    dropped = home.Folder("dropped");
+  // As small as still keeps the batch running while two later starts come
+  // and go.
+  const std::string large = " --width 1800 --height 1200 --white 4095 --in-ifd0";
+  const std::string small = " --width 96 --height 64 --white 4095 --in-ifd0";
+  const std::string list = home.Path() + "/dngs.txt";
+  {
+    std::ofstream f(list);
+    for (int k = 1; k <= 4; ++k) f << batch << "IMG_000" << k << ".dng" << large << "\n";
+    f << other << "IMG_0101.dng" << small << "\n" << other << "IMG_0102.dng" << small << "\n";
+    f << last << "IMG_0201.dng" << small << "\n" << dropped << "IMG_0301.dng" << small << "\n";
+    f << dropped << "IMG_0302.dng" << small << "\n" << dropped << "IMG_0303.dng" << small << "\n";
+  }
+  const std::string writer = fs::path(QON_RESOURCES_DIR).parent_path().string() + "/QonE/bayer/tests/dng_write.py";
+  const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  ASSERT_EQ(std::system((python + " '" + writer + "' --batch '" + list + "' >/dev/null").c_str()), 0);
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  Started app({QON_BRELMONTE_PROGRAM, batch}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindowShowing("   1/4");
+  ASSERT_NE(w, 0u) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(10)));
+  const auto jpegs = [&] {
+    int n = 0;
+    for (int k = 1; k <= 4; ++k) n += fs::exists(batch + "IMG_000" + std::to_string(k) + ".jpg");
+    return n;
+  };
+  const auto writing = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(batch, ec))
+      if (e.path().filename().string().rfind(".qon-", 0) == 0) return true;
+    return false;
+  };
+  // Where a drop lands, found while the window answers at once.
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(PreviewMiddleOnRoot(display_, w, &rx, &ry));
+  StartBatchOfReservedFrames(w);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor(writing, std::chrono::seconds(30))) << "no output began\n" << Stderr();
+
+  // Two later starts, one after the other, while the batch runs.
+  int n = 0;
+  for (const std::string& folder : {other, last}) {
+    SCOPED_TRACE(folder);
+    const std::string said = home.Path() + "/later" + std::to_string(n++) + ".txt";
+    const auto start = std::chrono::steady_clock::now();
+    Started later({QON_BRELMONTE_PROGRAM, folder}, env, said);
+    ASSERT_TRUE(later.Running());
+    EXPECT_EQ(later.Wait(std::chrono::seconds(8)), 0) << apptest::ReadFile(said);
+    std::printf("[ figure ] the later start on %s ended after %lld ms\n", folder.c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count()));
+    EXPECT_EQ(apptest::ReadFile(said),
+              "brelmonte: the running program is busy; it opens what was handed over when its current work ends\n");
+  }
+  // A folder dropped on the window while the batch runs is refused.
+  EXPECT_FALSE(DropFiles(display_, w, rx, ry, {dropped.substr(0, dropped.size() - 1)}).accepted);
+  // All of that came while the batch still ran.
+  std::printf("[ figure ] %d of 4 frames written by then\n", jpegs());
+  EXPECT_LT(jpegs(), 4) << "the batch ended before the later starts: larger frames are needed";
+  EXPECT_NE(progtest::Title(server_->Display(), w).find("/4"), std::string::npos)
+      << progtest::Title(server_->Display(), w);
+
+  // The batch writes every frame; then the last start's folder is shown.
+  ASSERT_TRUE(WaitFor([&] { return jpegs() == 4 && !writing(); }, std::chrono::seconds(120)))
+      << jpegs() << " of 4 written\n" << Stderr();
+  for (int k = 1; k <= 4; ++k) {
+    const std::string jpeg = batch + "IMG_000" + std::to_string(k) + ".jpg";
+    EXPECT_EQ(Capture("djpeg -outfile /dev/null '" + jpeg + "' 2>&1 && echo decoded"), "decoded\n") << jpeg;
+  }
+  EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/1"); },
+                      std::chrono::seconds(20)))
+      << progtest::Title(server_->Display(), w) << "\n" << Stderr();
+  EXPECT_EQ(Stderr(), "");
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
 #endif  // QON_HAVE_X11_BACKEND

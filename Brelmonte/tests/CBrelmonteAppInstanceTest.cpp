@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,13 +249,30 @@ int RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
   return -1;
 }
 
-TEST(CBrelmonteAppInstance, TheProgramHandsItsAbsoluteNamesToTheRunningInstanceAndEnds) {
-  plat_test::XvfbServer server(640, 480);
-  if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+// Where later starts of the program run: a display of their own, a home
+// with the instance folder inside its run folder, the folder they start
+// in and their environment.
+struct LaterStarts {
+  plat_test::XvfbServer server{640, 480};
   apptest::Scratch home;
-  const std::string run = home.Folder("run");
-  const std::string folder = run + "brelmonte/";
-  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  std::string run = home.Folder("run");
+  std::string folder = run + "brelmonte/";
+  std::string cwd = home.Folder("pictures");
+  // False without a display or the instance folder.
+  bool Ready() const { return !server.Display().empty() && ::mkdir(folder.c_str(), 0700) == 0; }
+  std::vector<std::string> Env() {
+    return {"DISPLAY=" + server.Display(), "HOME=" + home.Path(),      "XDG_RUNTIME_DIR=" + run,
+            "XDG_DATA_HOME=" + home.Path() + "/data", "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr"};
+  }
+};
+
+TEST(CBrelmonteAppInstance, TheProgramHandsItsAbsoluteNamesToTheRunningInstanceAndEnds) {
+  LaterStarts later;
+  if (later.server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+  ASSERT_TRUE(later.Ready());
+  const plat_test::XvfbServer& server = later.server;
+  apptest::Scratch& home = later.home;
+  const std::string& folder = later.folder;
   Instance instance;
   std::mutex lock;
   std::vector<std::vector<std::string>> received;
@@ -264,10 +283,8 @@ TEST(CBrelmonteAppInstance, TheProgramHandsItsAbsoluteNamesToTheRunningInstanceA
                                 if (request == Instance::kTakeNames) received.push_back(names);
                                 return 1;
                               }));
-  const std::string cwd = home.Folder("pictures");
-  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "HOME=" + home.Path(),
-                                     "XDG_RUNTIME_DIR=" + run,        "XDG_DATA_HOME=" + home.Path() + "/data",
-                                     "TMPDIR=" + home.Folder("tmp"),  "BRELMONTE_MESSAGES=stderr"};
+  const std::string& cwd = later.cwd;
+  const std::vector<std::string> env = later.Env();
   std::chrono::milliseconds took{0};
   // Names as a shell user gives them, taken against the folder the start
   // stands in.
@@ -295,6 +312,91 @@ TEST(CBrelmonteAppInstance, TheProgramHandsItsAbsoluteNamesToTheRunningInstanceA
   EXPECT_EQ(received[1].back(), many[fit]);
   EXPECT_NE(apptest::ReadFile(err).find(std::to_string(300 - fit) + " of 300 names not handed"), std::string::npos)
       << apptest::ReadFile(err);
+}
+
+// A later start against a running one that is busy, refuses or does not
+// answer: it ends within a few seconds in every case, saying so on standard
+// error, with 0 only when the names were taken (now, or for after the
+// running one's current work). A listener whose queue is full (it takes
+// no connection) is not answering too.
+TEST(CBrelmonteAppInstance, ALaterStartEndsWithinSecondsAndSaysWhatBecameOfItsNames) {
+  LaterStarts later;
+  if (later.server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+  ASSERT_TRUE(later.Ready());
+  const plat_test::XvfbServer& server = later.server;
+  const std::string& folder = later.folder;
+  const std::string socket = Instance::SocketPath(folder, server.Display());
+  const std::vector<std::string> env = later.Env();
+  const std::string err = later.home.Path() + "/stderr.txt";
+  const std::string& cwd = later.cwd;
+  struct Case {
+    const char* name;
+    int32_t ready, taken;  // the answers to -2 and -3; 99: none before the start gives up
+    int code;
+    const char* said;      // on standard error ("": nothing)
+  };
+  const Case cases[] = {
+      {"taken", 1, 1, 0, ""},
+      {"taken for after the current work", 1, 2, 0, "busy; it opens what was handed over when its current work ends"},
+      {"refused", 1, 0, 1, "did not take the names"},
+      {"the window did not take the hand-over", 1, Instance::kNotAnswering, 1, "busy or not answering"},
+      {"the window did not take the question", Instance::kNotAnswering, 1, 1, "busy or not answering"},
+      {"no answer to the question", 99, 1, 1, "busy or not answering"},
+      {"no answer to the hand-over", 1, 99, 1, "busy or not answering"},
+  };
+  Instance instance;
+  ASSERT_TRUE(instance.TakeLock(Instance::LockPath(folder, server.Display())));
+  std::mutex lock;
+  const Case* now = nullptr;
+  ASSERT_TRUE(instance.Listen(socket, [&](int32_t request, const std::vector<std::string>&) {
+    int32_t answer;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      answer = request == Instance::kAskReady ? now->ready : now->taken;
+    }
+    if (answer == 99) std::this_thread::sleep_for(std::chrono::milliseconds(Instance::kReplyTimeoutMs + 500));
+    return answer;
+  }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> g(lock);
+      now = &c;
+    }
+    std::chrono::milliseconds took{0};
+    EXPECT_EQ(RunProgram({QON_BRELMONTE_PROGRAM, "/abs/IMG_1.CRW"}, env, cwd, std::chrono::seconds(8), &took, err),
+              c.code);
+    std::printf("%s: ended after %lld ms\n", c.name, static_cast<long long>(took.count()));
+    const std::string said = apptest::ReadFile(err);
+    if (c.said[0] != '\0') EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    else EXPECT_EQ(said, "");
+    // The listener has let the stalled request go before the next case.
+    if (c.ready == 99 || c.taken == 99) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  }
+  instance.Stop();
+
+  // A socket that listens and never takes a connection, its queue full.
+  ASSERT_TRUE(instance.TakeLock(Instance::LockPath(folder, server.Display())));
+  const int stuck = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
+  ::unlink(socket.c_str());
+  ASSERT_EQ(::bind(stuck, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(stuck, 0), 0);
+  std::vector<int> waiting;
+  for (int i = 0; i < 4; ++i) {
+    const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) waiting.push_back(c);
+    else ::close(c);
+  }
+  std::chrono::milliseconds took{0};
+  EXPECT_EQ(RunProgram({QON_BRELMONTE_PROGRAM, "/abs/IMG_1.CRW"}, env, cwd, std::chrono::seconds(12), &took, err), 1);
+  std::printf("full queue: ended after %lld ms\n", static_cast<long long>(took.count()));
+  EXPECT_NE(apptest::ReadFile(err).find("busy or not answering"), std::string::npos) << apptest::ReadFile(err);
+  for (int c : waiting) ::close(c);
+  ::close(stuck);
+  ::unlink(socket.c_str());
 }
 
 // python3 as the running instance: holds the lock, answers -2 with 1, and

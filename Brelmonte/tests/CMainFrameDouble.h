@@ -18,7 +18,10 @@ public:
   std::vector<std::string> calls;
   int32_t zoomType = 0, layerMode = 0, displayType = 1, warningMode = 0, markWidth = 0;
   bool busy = false;
+  bool held = false;  // a long run works on the frame list
   int32_t cursorUpdates = 0;
+
+  bool IsFileListHeld() override { return held; }
 
   void AcceptHandedOverFiles(const std::vector<std::string>& names) override { handedOver.push_back(names); }
   int32_t FunctionKey(int32_t key) override {

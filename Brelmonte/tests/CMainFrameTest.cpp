@@ -311,6 +311,38 @@ TEST(CMainFrame, TwoHandOversBeforeOneOpenRequestOpenBothSetsOnce) {
   EXPECT_EQ(d.handedOver.size(), 1u);
 }
 
+// While a long run of the main dialog works on the frame list, a hand-over
+// is taken for later (answer 2) and opened when the run ends, the later of
+// two replacing the earlier (each would open anew); an open request during
+// the run opens nothing.
+TEST(CMainFrame, NamesHandedOverDuringALongRunOpenWhenItEndsTheLaterOnly) {
+  Frame f;
+  ASSERT_TRUE(f.ok);
+  MainDialogDouble d;
+  DialogScope scope(&d);
+  d.held = true;
+  const std::vector<std::string> a{"/a"}, b{"/b/1.CRW", "/b/2.CRW"};
+  EXPECT_EQ(Ask(f.frame, -2), 1);
+  EXPECT_EQ(Ask(f.frame, -3, &a), CMainFrame::kNamesTakenForLater);
+  EXPECT_EQ(Ask(f.frame, -3, &b), CMainFrame::kNamesTakenForLater);
+  Pump();
+  f.frame.PostMessage(CMainFrame::InstanceMessage(), plat::WParam(-4), 0);
+  Pump();
+  EXPECT_TRUE(d.handedOver.empty());
+  EXPECT_EQ(f.frame.PendingNames(), b);
+  d.held = false;
+  f.frame.OpenWaitingNames();
+  EXPECT_TRUE(d.handedOver.empty()) << "opened by the posted request only";
+  Pump();
+  ASSERT_EQ(d.handedOver.size(), 1u);
+  EXPECT_EQ(d.handedOver[0], b);
+  // Nothing waits: nothing more is opened.
+  f.frame.OpenWaitingNames();
+  Pump();
+  EXPECT_EQ(d.handedOver.size(), 1u);
+  EXPECT_EQ(Ask(f.frame, -3, &a), CMainFrame::kNamesTaken);
+}
+
 TEST(CMainFrame, NamesWaitForTheMainDialogInsteadOfBeingDropped) {
   Frame f(false, {"/cmd/line.CRW"});
   ASSERT_TRUE(f.ok);

@@ -168,4 +168,30 @@ TEST(MessageQueueThread, SenderIsReleasedWhenTheThreadEnds) {
   delete leaked;
 }
 
+// A send with a limit to a thread that delivers nothing meanwhile comes
+// back false when the limit runs out and is taken back: the thread never
+// handles it later. Delivered in time, it answers as a send does.
+TEST(MessageQueueThread, SendWithALimitIsTakenBackWhenNotBegunInTime) {
+  Counter target;
+  ASSERT_TRUE(target.Create(0, "t", kWsPopup, Rect{0, 0, 1, 1}, {}));
+  MessageQueue& ui = MessageQueue::Current();
+  LResult answer = -1;
+  bool handled = true;
+  std::thread late([&] { handled = SendMessageTimeout(target.Handle(), kAdd, 5, 0, 50, &answer); });
+  late.join();  // this thread delivers nothing while it waits
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(answer, 0);
+  EXPECT_FALSE(SentPending(ui));
+  ui.DispatchPending();
+  EXPECT_EQ(target.calls, 0);
+  std::thread inTime([&] { handled = SendMessageTimeout(target.Handle(), kAdd, 7, 0, 10000, &answer); });
+  ui.WaitDeliveringSent([&] { return target.calls == 1; });
+  inTime.join();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(answer, 14);
+  EXPECT_EQ(target.sum, 7);
+  // A dead handle: false at once.
+  EXPECT_FALSE(SendMessageTimeout(WindowHandle{}, kAdd, 1, 0, 10000, &answer));
+}
+
 }  // namespace
