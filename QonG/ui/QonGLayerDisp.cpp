@@ -212,6 +212,7 @@ int16_t QonGLayerDisp::Draw(plat::DeviceContext* dc, QonZRectList* region, QonZL
           // before the release below.
           PublishView();
           coarseRequest_.store(changed);
+          placedRequests_.fetch_add(1);
           request_.Assign(copy);
           wake_.Release();
         }
@@ -435,6 +436,11 @@ int16_t QonGLayerDisp::SetCallBack(QonZObjRef* holder) {
   return 0;
 }
 
+bool QonGLayerDisp::TakeRenderFailure() {
+  uint32_t failed = failedRequest_.load();
+  return failed != 0 && failed == placedRequests_.load() && failedRequest_.compare_exchange_strong(failed, 0);
+}
+
 void QonGLayerDisp::Notify() {
   QonZObjRef local(callback_);
   if (auto* cb = static_cast<QonGLayerDispThreadCallBack*>(local.object)) cb->OnAreaReady();
@@ -466,15 +472,18 @@ void QonGLayerDisp::RunInternal() {
       request_.object = nullptr;
     }
     if (!request.object) continue;
+    // Taken after the request: a request placed since sets newRequest_,
+    // which keeps this pass from telling a failure under the newer count.
+    const uint32_t placed = placedRequests_.load();
     log.Trace("QonGLayerDisp::RunInternal() StartRendering", " Enterd.", __FILE__, __LINE__);
-    RunPass(request);
+    RunPass(request, placed);
     log.Trace("QonGLayerDisp::RunInternal() StartRendering", " Exit.", __FILE__, __LINE__);
     if (stopRequest_.load()) break;
   }
   log.Trace("QonGLayerDisp::RunInternal()", " Exit.", __FILE__, __LINE__);
 }
 
-void QonGLayerDisp::RunPass(QonZObjRef& request) {
+void QonGLayerDisp::RunPass(QonZObjRef& request, uint32_t placed) {
   QonZScaleOffset view;
   QonZRect area;
   TakeSnapshot(&view, &area);
@@ -514,6 +523,15 @@ void QonGLayerDisp::RunPass(QonZObjRef& request) {
       if (tile.IsEmpty()) continue;
       int16_t status = ThreadRendering(stepLayer, view, tile, &rendered, progress);
       if (stopRequest_.load()) {
+        endPass = true;
+        break;
+      }
+      // A tile that could not be made, with nothing asking the work to
+      // stop: the picture cannot be made; the owner is told, and the other
+      // tiles are not tried in vain.
+      if (status != 0 && !stopping() && !(progress && progress->IsCancelled())) {
+        failedRequest_.store(placed);
+        Notify();
         endPass = true;
         break;
       }
