@@ -72,6 +72,13 @@ protected:
     QonZRectList region(r);
     return d.Draw(screen.get(), &region, layer);
   }
+  // The render thread started on the area, its areas told to the counting
+  // callback.
+  bool StartRendering(QonGLayerDisp& d, const QonZRect& area) {
+    d.SetRenderArea(area);
+    d.SetCallBack(&cbRef);
+    return d.EnableThread(true) == 0;
+  }
   // Waits until count passes have ended.
   bool WaitPasses(QonGLayerDisp& d, uint32_t count) {
     return WaitFor([&] { return d.GetFinishedPasses() >= count; });
@@ -95,9 +102,7 @@ TEST_F(QonGLayerDispTest, TileSizesFollowTheFactor) {
 TEST_F(QonGLayerDispTest, FirstDrawIsCoarseAndTheThreadRendersEveryStepInTiles) {
   QonGLayerDisp d(&painter);
   const QonZRect area(0, 0, 9000, 1100);
-  d.SetRenderArea(area);
-  d.SetCallBack(&cbRef);
-  ASSERT_EQ(d.EnableThread(true), 0);
+  ASSERT_TRUE(StartRendering(d, area));
   ASSERT_EQ(DrawAll(d, area), 0);
 
   // Painted at once: the whole region at the coarsest step.
@@ -160,9 +165,7 @@ TEST_F(QonGLayerDispTest, FirstDrawIsCoarseAndTheThreadRendersEveryStepInTiles) 
 TEST_F(QonGLayerDispTest, AFailedTileEndsThePassAndIsToldOnceOfItsRequest) {
   QonGLayerDisp d(&painter);
   const QonZRect area(0, 0, 9000, 1100);
-  d.SetRenderArea(area);
-  d.SetCallBack(&cbRef);
-  ASSERT_EQ(d.EnableThread(true), 0);
+  ASSERT_TRUE(StartRendering(d, area));
   EXPECT_FALSE(d.TakeRenderFailure());
   recorder->SetFailFrom(3);
   ASSERT_EQ(DrawAll(d, area), 0);
