@@ -494,6 +494,9 @@ void QonGLayerDisp::RunPass(QonZObjRef& request, uint32_t placed) {
   stepDone_.store(false);
   QonZRectList rendered;
   auto stopping = [this] { return newRequest_.load() || discard_.load() || stopRequest_.load(); };
+  // Whether a tile failed, and whether any was made.
+  bool anyFailed = false, anyMade = false;
+  bool ended = false;
   for (int32_t s = 0; table[s] > kTableEnd; ++s) {
     double factor = table[s];
     QonZObjRef stepLayer;
@@ -527,14 +530,9 @@ void QonGLayerDisp::RunPass(QonZObjRef& request, uint32_t placed) {
         break;
       }
       // A tile that could not be made, with nothing asking the work to
-      // stop: the picture cannot be made; the owner is told, and the other
-      // tiles are not tried in vain.
-      if (status != 0 && !stopping() && !(progress && progress->IsCancelled())) {
-        failedRequest_.store(placed);
-        Notify();
-        endPass = true;
-        break;
-      }
+      // stop (a small picture has none at the coarsest reductions).
+      if (status != 0 && !stopping() && !(progress && progress->IsCancelled())) anyFailed = true;
+      if (status == 0) anyMade = true;
       if (status == 0 && rendered.GetCount() > 0) {
         if (!discard_.load()) {
           // The window thread gets a copy of its own: the step layer stays
@@ -562,8 +560,17 @@ void QonGLayerDisp::RunPass(QonZObjRef& request, uint32_t placed) {
         break;
       }
     }
-    if (endPass || stopping()) break;
+    if (endPass || stopping()) {
+      ended = true;
+      break;
+    }
     stepDone_.store(true);
+  }
+  // No tile of any step could be made: the picture cannot be made (a raw
+  // whose data are damaged), and the owner is told.
+  if (anyFailed && !anyMade && !ended && !stopping()) {
+    failedRequest_.store(placed);
+    Notify();
   }
   passRunning_.store(false);
   rendered.Clear();

@@ -2,8 +2,8 @@
 // level threshold is its reduction factor. It records (in a recorder shared
 // by its copies, under a mutex) the factor and rectangle of every paint
 // and of every tile it is asked to render, and reports as cached, per
-// factor, what it rendered; from a tile the test names on, its rendering
-// fails.
+// factor, what it rendered; from a factor the test names up, its
+// rendering fails.
 #pragma once
 
 #include <atomic>
@@ -63,8 +63,9 @@ public:
     std::lock_guard<std::mutex> g(m_);
     painted_.push_back({factor, r, 0});
   }
-  // From the tile of that index on (-1: none), rendering fails.
-  void SetFailFrom(int32_t index) { failFrom_.store(index); }
+  // Rendering fails at that factor and above (a picture that the coarsest
+  // reductions cannot make; 0 for every one); none when infinite.
+  void SetFailingFrom(double factor) { failingFrom_.store(factor); }
   // Records the tile; false when it is to fail.
   bool AddTile(double factor, QonZRectList* region) {
     std::function<void(int32_t)> hook;
@@ -86,7 +87,7 @@ public:
       hook = hook_;
     }
     if (hook) hook(index);
-    return failFrom_.load() < 0 || index < failFrom_.load();
+    return factor < failingFrom_.load();
   }
   void GetCached(double factor, QonZRectList* out) {
     std::lock_guard<std::mutex> g(m_);
@@ -103,7 +104,7 @@ private:
   std::map<long, QonZRectList> cached_;
   std::function<void(int32_t)> hook_;
   std::function<uint32_t()> passSource_;
-  std::atomic<int32_t> failFrom_{-1};
+  std::atomic<double> failingFrom_{HUGE_VAL};
 };
 
 class FakePreview : public QonEBSPreview {

@@ -159,37 +159,40 @@ TEST_F(QonGLayerDispTest, FirstDrawIsCoarseAndTheThreadRendersEveryStepInTiles) 
   EXPECT_EQ(d.EnableThread(false), 0);
 }
 
-// A tile that cannot be rendered (a picture whose develop fails) ends the
-// pass there and is told once, of the request it met: not once a newer
-// request is placed, and never after a pass that works.
-TEST_F(QonGLayerDispTest, AFailedTileEndsThePassAndIsToldOnceOfItsRequest) {
+// A pass in which no tile can be rendered (a picture whose develop fails)
+// is told once, of the request it met: not once a newer request is placed,
+// and not when only the coarsest steps fail (a small picture) or nothing
+// fails.
+TEST_F(QonGLayerDispTest, APassThatRendersNoTileIsToldOnceOfItsRequest) {
   QonGLayerDisp d(&painter);
   const QonZRect area(0, 0, 9000, 1100);
   ASSERT_TRUE(StartRendering(d, area));
   EXPECT_FALSE(d.TakeRenderFailure());
-  recorder->SetFailFrom(3);
+  recorder->SetFailingFrom(0.0);
   ASSERT_EQ(DrawAll(d, area), 0);
   ASSERT_TRUE(WaitPasses(d, 1));
-  // Three tiles rendered and queued, the fourth failed, none after it; the
-  // owner told of each area and of the failure.
-  EXPECT_EQ(recorder->Tiles().size(), 4u);
-  EXPECT_EQ(d.GetQueuedCount(), 3);
-  EXPECT_EQ(cb->calls.load(), 4);
+  // Every tile tried, none queued; the owner told once, of the failure.
+  EXPECT_EQ(recorder->Tiles().size(), 79u);
+  EXPECT_EQ(d.GetQueuedCount(), 0);
+  EXPECT_EQ(cb->calls.load(), 1);
   EXPECT_TRUE(d.TakeRenderFailure());
   EXPECT_FALSE(d.TakeRenderFailure()) << "told once";
 
   // Failed again, then a newer request placed before the owner looks.
-  EXPECT_EQ(d.CancelRendering(), 0);
   recorder->Reset();
   ASSERT_EQ(DrawAll(d, area), 0);
   ASSERT_TRUE(WaitPasses(d, 2));
-  recorder->SetFailFrom(-1);
+  EXPECT_EQ(cb->calls.load(), 2);
+  recorder->SetFailingFrom(7.0);
   recorder->Reset();
   ASSERT_EQ(DrawAll(d, area), 0);
   EXPECT_FALSE(d.TakeRenderFailure()) << "told of the newer request";
+  // The coarsest two steps fail, the finer ones render every tile.
   ASSERT_TRUE(WaitPasses(d, 3));
-  EXPECT_EQ(recorder->Tiles().size(), 79u) << "the newer pass renders every tile";
+  EXPECT_EQ(recorder->Tiles().size(), 79u);
+  EXPECT_EQ(d.GetQueuedCount(), 54 + 18);
   EXPECT_FALSE(d.TakeRenderFailure());
+  recorder->SetFailingFrom(HUGE_VAL);
   EXPECT_EQ(d.EnableThread(false), 0);
 }
 
