@@ -22,6 +22,7 @@
 #include "Brelmonte/BrelmonteFileData.h"
 #include "Brelmonte/BrelmonteRecordOps.h"
 #include "Brelmonte/BrelmonteThumbnailPool.h"
+#include "QonBasicLibs/QonY/QonYFileErrorText.h"
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
 #include "QonBasicLibs/QonY/QonYThreadBase.h"
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
@@ -353,13 +354,29 @@ public:
   // Whether path names one of the record's files, its parameter file or
   // its developed thumbnail (the same file, or the same name when absent).
   static bool IsOwnFileOfRecord(BrelmonteFileData* record, const QonYPathSpecA& path);
-  // The message of a failed develop and save: the write failure with the
-  // target's path when the output could not be written (and, when the write
-  // failed for want of space, kSaveDiskFullText), else the read failure with
-  // the frame's file.
-  static std::string DevelopFailureText(BrelmonteFileData* record, const QonYPathSpecA& target, int16_t status);
+  // The message of a failed develop and save. The write failure names the
+  // target and why it could not be written (WriteFailureText) when the
+  // write failed, when the develop found no memory, or when the target
+  // cannot take a save now (plat::SaveTargetError: a name too long, a
+  // read-only file system, no permission, no folder, a full disk ...);
+  // otherwise the read failure names the frame's raw and what is wrong with
+  // it (RawFailureReason). *ofOutput (when given) tells which of the two.
+  static std::string DevelopFailureText(BrelmonteFileData* record, const QonYPathSpecA& target, int16_t status,
+                                        bool* ofOutput = nullptr);
+  // "現像結果の書き込みに失敗しました。", the target's path (when given) and the
+  // reason line of the errno value (none for 0), one a line.
+  static std::string WriteFailureText(const std::string& target, int error);
+  // Why the raw could not be developed: missing, not readable, damaged or
+  // cut short (the develop's status of damaged data), of a form the program
+  // does not develop, or either of the last two.
+  static std::string RawFailureReason(const std::string& raw, int16_t status);
+  static constexpr const char* kRawMissingText = "ファイルが見つかりません。";
+  static constexpr const char* kRawNotReadableText = "ファイルを読む権限がありません。";
+  static constexpr const char* kRawDamagedText = "RAWデータが壊れているか、途中で切れています。";
+  static constexpr const char* kRawFormNotReadText = "このRAWデータの形式には対応していません。";
+  static constexpr const char* kRawNotDevelopedText = "RAWデータが壊れているか、読み込めない形式です。";
   // The line that names a full disk (or quota) in a failed save's message.
-  static constexpr const char* kSaveDiskFullText = "保存先の空き容量が足りません。";
+  static constexpr const char* kSaveDiskFullText = kQonYDiskFullText;
   // The main dialog sets 1 in debug mode: a timed develop shows its report.
   void SetDebugReport(int32_t on) { debugReport_ = on; }
   int32_t GetDebugReport() const { return debugReport_; }
@@ -745,11 +762,12 @@ public:
   // there replaced only once the new one is complete). 0; -1.
   static int16_t WriteBatchLog(const QonYPathSpecA& path, const std::vector<std::string>& lines);
   // The end message of a batch that could not develop every frame: how
-  // many failed, each failed frame's line ("name: what went wrong", the
-  // first kBatchNamedFailures of them), then how many were written, failed
-  // and not tried (and skipped, when any were).
+  // many failed (and, when an output was at fault, to look at the output
+  // folder), each failed frame's line ("name: what went wrong", the first
+  // kBatchNamedFailures of them), then how many were written, failed and
+  // not tried (and skipped, when any were).
   static std::string BatchFailureText(const std::vector<std::string>& failures, int32_t written, int32_t skipped,
-                                      int32_t notTried);
+                                      int32_t notTried, bool outputAtFault = true);
   static constexpr size_t kBatchNamedFailures = 5;
   static constexpr const char* kBatchNoParamText = "現像パラメータがありません。";
   static constexpr const char* kBatchNoTargetText = "保存先を決められませんでした。";

@@ -109,9 +109,10 @@ private:
 }  // namespace
 
 std::string BrelmonteMain::BatchFailureText(const std::vector<std::string>& failures, int32_t written,
-                                            int32_t skipped, int32_t notTried) {
+                                            int32_t skipped, int32_t notTried, bool outputAtFault) {
   const int32_t failed = int32_t(failures.size());
-  std::string text = Format("%d個のフレームを現像できませんでした。保存先フォルダを確認してください。", failed);
+  std::string text = Format("%d個のフレームを現像できませんでした。", failed);
+  if (outputAtFault) text += "保存先フォルダを確認してください。";
   const size_t named = std::min(failures.size(), kBatchNamedFailures);
   for (size_t k = 0; k < named; ++k) text += "\n" + failures[k];
   if (failures.size() > named) text += Format("\nほか%d個", int32_t(failures.size() - named));
@@ -173,6 +174,8 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
     // Each failed frame's name and what went wrong, for the end message.
     std::vector<std::string> failures;
     std::string reason;
+    // Whether an output (not a raw) was what failed, for the end message.
+    bool outputAtFault = false;
     uint8_t interrupted = 0;
     std::vector<std::string> lines;
     int32_t start[6] = {0, 0, 0, 0, 0, 0};
@@ -194,7 +197,10 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
       BrelmonteFileData* record = GetFileData(i);
       if (!taken(record)) continue;
       ++reached;
-      if (develop && record->IsReady()) {
+      // A raw whose picture could not be made before (its error byte set)
+      // is developed all the same: the develop tells what is wrong with
+      // it, and the end message names it.
+      if (develop && record->GetKindFlag() != 0) {
         if (record->GetDevelopParam() == nullptr) {
           keepGoing = false;
           reason = kBatchNoParamText;
@@ -208,12 +214,15 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
             if (status == 0) ++written;
             if (status != 0) keepGoing = false;
             if (status == kCancelledByUser) interrupted = 1;
-            if (status != 0 && !interrupted) reason = DevelopFailureText(record, target, status);
+            bool ofOutput = true;
+            if (status != 0 && !interrupted) reason = DevelopFailureText(record, target, status, &ofOutput);
+            if (status != 0 && !interrupted && ofOutput) outputAtFault = true;
           } else if (skipMissing) {
             ++skipped;
           } else {
             keepGoing = false;
             reason = kBatchNoTargetText;
+            outputAtFault = true;
           }
         }
       }
@@ -259,7 +268,8 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
       for (int32_t j = i; j < GetFileCount(); ++j)
         if (taken(GetFileData(j))) ++later;
       ShowFileOperationWarning(
-          BatchFailureText(failures, written, skipped, reached - written - skipped - failed + later).c_str());
+          BatchFailureText(failures, written, skipped, reached - written - skipped - failed + later, outputAtFault)
+              .c_str());
     }
   }
   if (displayPaused) SetLayerDispActive(true);

@@ -1,11 +1,13 @@
 // Main controller: develop and save of the current frame, the develop and
 // write that batch develop shares, and the output path of a batch develop
 // from the settings. No output ever replaces one of the frame's own files.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -16,7 +18,11 @@
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGPanelEdits.h"
+#include "QonBasicLibs/QonY/QonYFileErrorText.h"
+#include "QonBasicLibs/QonY/QonYThreadBase.h"
 #include "QonBasicLibs/core/QonZStorage.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
+#include "platform/File.h"
 
 using Trace = BrelmonteMainTrace;
 
@@ -62,31 +68,51 @@ std::string WithoutTrailingSlash(std::string text) {
   return text;
 }
 
-// Whether the target's folder takes a new file, or the existing target
-// can be written.
-bool TargetWritable(const std::string& target) {
-  if (Exists(target)) return ::access(target.c_str(), W_OK) == 0;
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  return ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 }  // namespace
 
-std::string BrelmonteMain::DevelopFailureText(BrelmonteFileData* record, const QonYPathSpecA& target, int16_t status) {
-  // A write that failed (a full disk, a folder that takes no file, a
-  // folder in the output's place) names the target; any other failure came
-  // from reading the frame and names its file.
+std::string BrelmonteMain::DevelopFailureText(BrelmonteFileData* record, const QonYPathSpecA& target, int16_t status,
+                                              bool* ofOutput) {
   const std::string out = target.IsValid() ? target.GetFullPathText() : "";
-  if (status == QON_STORAGE_ERR_DISK_FULL)
-    return std::string(kImageWriteFailed) + (out.empty() ? "" : "\n" + out) + "\n" + kSaveDiskFullText;
-  if (status == QON_STORAGE_ERR_WRITE || status == QON_STORAGE_ERR_MEMORY || out.empty() || IsFolder(out) ||
-      !TargetWritable(out))
-    return out.empty() ? std::string(kImageWriteFailed) : std::string(kImageWriteFailed) + "\n" + out;
   QonYPathSpecA source;
   if (record != nullptr) record->GetMainPathA(&source);
-  if (!source.IsValid()) return kImageWriteFailed;
-  return std::string(kFileReadFailed) + "\n" + source.GetFullPathText();
+  const std::string raw = source.IsValid() ? source.GetFullPathText() : "";
+  // A write that met a full disk said so; a develop that found no memory
+  // is no fault of either file.
+  int error = 0;
+  if (status == QON_STORAGE_ERR_DISK_FULL)
+    error = ENOSPC;
+  else if (status == QON_STORAGE_ERR_MEMORY || status == QONY_ERR_THREAD_CREATE)
+    error = ENOMEM;
+  else if (!out.empty())
+    error = plat::SaveTargetError(out.c_str());
+  const bool write = error != 0 || status == QON_STORAGE_ERR_WRITE || raw.empty();
+  if (ofOutput != nullptr) *ofOutput = write;
+  if (write) return WriteFailureText(out, error);
+  return std::string(kFileReadFailed) + "\n" + raw + "\n" + RawFailureReason(raw, status);
+}
+
+std::string BrelmonteMain::WriteFailureText(const std::string& target, int error) {
+  std::string text = kImageWriteFailed;
+  if (!target.empty()) text += "\n" + target;
+  if (error != 0) text += "\n" + QonYSaveErrorText(error);
+  return text;
+}
+
+std::string BrelmonteMain::RawFailureReason(const std::string& raw, int16_t status) {
+  const int fd = ::open(raw.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return kRawMissingText;
+    if (error == EACCES || error == EPERM) return kRawNotReadableText;
+    return std::string("ファイルを開けません（") + std::strerror(error) + "）。";
+  }
+  ::close(fd);
+  const bool damaged = (status >= QON_STORAGE_ERR_END && status <= QON_STORAGE_ERR_READ) ||
+                       status == kBayerRefusedDamaged || status == kBayerDamagedData ||
+                       (status >= kBayerDamagedCameraName && status <= kBayerDamagedFilterPattern);
+  if (damaged) return kRawDamagedText;
+  if (QonEBayerRefusalText(status) != nullptr) return kRawFormNotReadText;
+  return kRawNotDevelopedText;
 }
 
 bool BrelmonteMain::IsOwnFileOfRecord(BrelmonteFileData* record, const QonYPathSpecA& path) {

@@ -257,6 +257,13 @@ int16_t BrelmonteMain::DrawThreadRenderingArea() {
   Trace t("BrelmonteMain::DrawThreadRenderingArea", __LINE__);
   SetTrimingArea4ColorBlend(false);
   QonGLayerDisp& display = GetLayerDisp();
+  // A picture that cannot be made (a raw whose data are damaged): the
+  // frame's failure in place of an empty area, and nothing of it drawn.
+  if (display.TakeRenderFailure() && displayType_ == 1 && previewLayer_ != nullptr) {
+    display.CancelRendering();
+    ShowPreviewFailure(GetListData(GetStartListIndex(1), 1));
+    return 0;
+  }
   display.gridOff = trimGrid_ != 0 ? 0 : 1;
   plat::DeviceContext* dc = GetDrawDC();
   if (dc == nullptr) return 0;

@@ -631,6 +631,29 @@ bool SyncFolderOf(const char* path) {
   return ok;
 }
 
+int SaveTargetError(const char* path) {
+  if (!path || !*path) return ENOENT;
+  std::string temp;
+  File probe;
+  if (!CreateTempFileBeside(path, &temp, &probe)) {
+    const int error = probe.LastError() ? probe.LastError() : EIO;
+    if (error != ENOENT) return error;
+    // The folder is missing, or it is there and makes no file of that
+    // name (a virtual file system's).
+    const std::string p(path);
+    const size_t slash = p.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EPERM : ENOENT;
+  }
+  const char byte = 0;
+  int error = 0;
+  if (probe.WriteAt(0, &byte, 1) != 1) error = probe.LastError() ? probe.LastError() : ENOSPC;
+  probe.Close();
+  ::unlink(temp.c_str());
+  return error;
+}
+
 bool ReplaceFileContents(const char* path, const void* data, int64_t n, int* error) {
   int dummy = 0;
   int& err = error ? *error : dummy;

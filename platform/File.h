@@ -201,6 +201,15 @@ inline bool IsReplaceable(SaveTargetKind kind) {
 // Makes a rename or creation in the folder of path durable (fsync of the
 // folder).
 bool SyncFolderOf(const char* path);
+// Why a save of path cannot be made now, as an errno value; 0 when it can.
+// It looks as a save does: what stands at path (EISDIR for a folder,
+// EINVAL for a device, FIFO or socket), why path cannot be looked at
+// (ENAMETOOLONG for a name or path too long, ENOTDIR, EACCES), why no file
+// can be made beside it (EROFS, EACCES; ENOENT when its folder is missing,
+// EPERM when the folder is there and still takes no file, as /proc), and
+// why a byte cannot be written into such a file (ENOSPC, EDQUOT). The
+// file made to try is removed again; path itself is never touched.
+int SaveTargetError(const char* path);
 // Replaces the file at path (its link target when path is a link) by the
 // bytes: a temporary file beside it, written through its descriptor,
 // synced, renamed over the old one, then the folder synced. False on any

@@ -233,14 +233,19 @@ TEST_F(BrelmonteMainBatch, LogsOfSkippedFailedContinuedAndCancelledRuns) {
       EXPECT_EQ(ReadBytes(folder + "/IMG_0002.jpg/inside"), "kept");
     }
     // The end message names the failed frame with what went wrong (a
-    // write names the output, a read the raw) and counts every frame.
+    // write names the output and why, a read the raw and what is wrong with
+    // it; only a failed output sends the user to the output folder) and
+    // counts every frame.
     if (c.counts) {
       const bool read = c.outcomes[1] == "bad";
       ASSERT_FALSE(m.messageBoxes.empty());
       EXPECT_EQ(m.messageBoxes.back(),
-                std::string("1個のフレームを現像できませんでした。保存先フォルダを確認してください。\nIMG_0002.dng: ") +
-                    (read ? "Fileの読込に失敗しました\n" + folder + "/IMG_0002.dng\n"
-                          : "現像結果の書き込みに失敗しました。\n" + folder + "/IMG_0002.jpg\n") +
+                std::string("1個のフレームを現像できませんでした。") +
+                    (read ? "" : "保存先フォルダを確認してください。") + "\nIMG_0002.dng: " +
+                    (read ? "Fileの読込に失敗しました\n" + folder + "/IMG_0002.dng\n" +
+                                BrelmonteMain::kRawNotDevelopedText + "\n"
+                          : "現像結果の書き込みに失敗しました。\n" + folder +
+                                "/IMG_0002.jpg\n保存先に同じ名前のフォルダがあります。\n") +
                     c.counts);
     } else {
       EXPECT_TRUE(m.messageBoxes.empty()) << m.messageBoxes.front();
@@ -276,23 +281,35 @@ TEST_F(BrelmonteMainBatch, AnOlderLogIsReplacedOnlyWhole) {
   EXPECT_EQ(ReadBytes(log), "a\r\n\r\n\xE7\x8F\xBE\r\n");
 }
 
+// A selected frame that is no raw is taken but not developed, and counts
+// as done; a raw whose picture failed before (its error byte set) is
+// developed all the same, and written when it can be.
 TEST_F(BrelmonteMainBatch, SelectedFrameNotReadyCountsAsDone) {
   BrelmonteMainBatchDouble m;
   const std::string folder = Frames(m, "s", 2);
+  brelfiles::WriteText(folder + "/IMG_0003.jpg", "not a raw");
+  m.Add({folder + "/IMG_0003.jpg"});
   Settings(m, E::AUTO_EXPAND, 4, true);
   m.SetDisplayType(25);
   // Nothing selected, or the preview shown: nothing starts.
   EXPECT_EQ(m.ExecuteReservedDevelop(true, true), 0);
   EXPECT_EQ(m.settingDialogs, 0);
-  m.Select({1});
-  m.GetFileData(1)->error = 1;
+  m.Select({2});
+  ASSERT_FALSE(m.GetFileData(2)->IsReady());
   EXPECT_EQ(m.ExecuteReservedDevelop(true, true), 0);
   EXPECT_EQ(m.settingDialogs, 1);
   EXPECT_TRUE(m.developed.empty());
-  EXPECT_EQ(m.GetMark(1), 0) << "counted as done";
+  EXPECT_TRUE(m.messageBoxes.empty());
   EXPECT_EQ(m.GetMark(0), 4) << "not selected";
-  EXPECT_FALSE(fs::exists(folder + "/IMG_0002.jpg"));
+  EXPECT_FALSE(fs::exists(folder + "/IMG_0003_1.jpg"));
   EXPECT_FALSE(fs::exists(folder + "/" + kLogName)) << "no output, no log";
+  m.Select({1});
+  m.GetFileData(1)->error = 1;
+  EXPECT_EQ(m.ExecuteReservedDevelop(true, true), 0);
+  EXPECT_EQ(m.developed, std::vector<int32_t>{1});
+  EXPECT_EQ(m.GetMark(1), 0) << "done";
+  EXPECT_EQ(Undecodable({folder + "/IMG_0002.jpg"}), "");
+  EXPECT_TRUE(m.messageBoxes.empty());
   m.GetFileData(1)->error = 0;
 }
 

@@ -9,13 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Brelmonte/tests/BrelmonteMainChangeDouble.h"
+#include "QonBasicLibs/core/QonZStorage.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/server/QonEEngineObjects.h"
 
 namespace {
@@ -232,8 +237,10 @@ TEST_F(BrelmonteMainDevelop, AFailureNamesTheFileThatFailed) {
     std::string expected;
   };
   const Case cases[] = {
-      {"frame cut short", true, "out.jpg", "Fileの読込に失敗しました\n" + Path("IMG_0001.dng")},
-      {"folder gone", false, "gone/out.jpg", std::string(kImageWriteFailed) + "\n" + Path("gone/out.jpg")},
+      {"frame cut short", true, "out.jpg",
+       "Fileの読込に失敗しました\n" + Path("IMG_0001.dng") + "\n" + BrelmonteMain::kRawNotDevelopedText},
+      {"folder gone", false, "gone/out.jpg",
+       std::string(kImageWriteFailed) + "\n" + Path("gone/out.jpg") + "\n保存先のフォルダがありません。"},
   };
   for (const Case& c : cases) {
     Controller m;
@@ -249,6 +256,79 @@ TEST_F(BrelmonteMainDevelop, AFailureNamesTheFileThatFailed) {
     fs::remove(Path("IMG_0001.dng"));
     fs::remove(Path("IMG_0001.mvd"));
   }
+}
+
+// The message of a failed develop over the ways an output refuses a save
+// and a raw fails: a target the kernel refuses (each made here for real)
+// names the output and why; a full disk, no memory and a write that failed
+// say so; otherwise the raw is named with what is wrong with it. The
+// reason lines of the refusals a plain test cannot make (a read-only file
+// system, another user's folder, a quota: the platform's tests make them)
+// come from the same table.
+TEST_F(BrelmonteMainDevelop, AFailedWriteNamesTheOutputAndWhyAFailedReadTheRaw) {
+  Controller m;
+  BrelmonteFileData* r = Frame(m);
+  ASSERT_NE(r, nullptr);
+  const std::string raw = Path("IMG_0001.dng");
+  fs::create_directories(Path("taken.jpg"));
+  std::ofstream(Path("plain")) << "a file";
+  const std::string longName = Path(std::string(296, 'n') + ".jpg");
+  const auto write = [](const std::string& target, const std::string& why) {
+    return std::string(kImageWriteFailed) + "\n" + target + (why.empty() ? "" : "\n" + why);
+  };
+  const auto read = [&](const char* why) { return "Fileの読込に失敗しました\n" + raw + "\n" + why; };
+  struct Case {
+    const char* name;
+    std::string target;
+    int16_t status;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {"name too long", longName, -1, write(longName, "ファイル名が長すぎます。")},
+      {"no such folder", Path("gone/out.jpg"), -1, write(Path("gone/out.jpg"), "保存先のフォルダがありません。")},
+      {"a folder of that name", Path("taken.jpg"), -1, write(Path("taken.jpg"), "保存先に同じ名前のフォルダがあります。")},
+      {"a file as the folder", Path("plain/out.jpg"), -1,
+       write(Path("plain/out.jpg"), "保存先のパスの途中がフォルダではありません。")},
+      {"full disk", Path("out.jpg"), QON_STORAGE_ERR_DISK_FULL, write(Path("out.jpg"), kDiskFull)},
+      {"no memory", Path("out.jpg"), QON_STORAGE_ERR_MEMORY, write(Path("out.jpg"), "メモリが足りません。")},
+      {"a write that failed", Path("out.jpg"), QON_STORAGE_ERR_WRITE, write(Path("out.jpg"), "")},
+      {"damaged raw data", Path("out.jpg"), kBayerDamagedData, read(BrelmonteMain::kRawDamagedText)},
+      {"cut short", Path("out.jpg"), QON_STORAGE_ERR_END, read(BrelmonteMain::kRawDamagedText)},
+      {"a form not developed", Path("out.jpg"), kBayerRefusedFourColour, read(BrelmonteMain::kRawFormNotReadText)},
+      {"a develop that failed", Path("out.jpg"), -1, read(BrelmonteMain::kRawNotDevelopedText)},
+  };
+  // A folder that is there and takes no file.
+  if (fs::exists("/proc/self"))
+    cases.push_back({"procfs", "/proc/out.jpg", -1, write("/proc/out.jpg", "保存先にはファイルを作れません。")});
+  for (const Case& c : cases) {
+    QonYPathSpecA target;
+    ASSERT_EQ(target.SetPath(c.target.c_str()), 0) << c.name;
+    bool ofOutput = false;
+    EXPECT_EQ(BrelmonteMain::DevelopFailureText(r, target, c.status, &ofOutput), c.expected) << c.name;
+    EXPECT_EQ(ofOutput, c.expected.rfind(kImageWriteFailed, 0) == 0) << c.name;
+  }
+  // The raw gone since it was listed.
+  fs::rename(raw, Path("moved.dng"));
+  QonYPathSpecA target;
+  ASSERT_EQ(target.SetPath(Path("out.jpg").c_str()), 0);
+  EXPECT_EQ(BrelmonteMain::DevelopFailureText(r, target, -1), read(BrelmonteMain::kRawMissingText));
+  fs::rename(Path("moved.dng"), raw);
+  EXPECT_FALSE(fs::exists(Path("out.jpg")));
+  // The reason lines of the other refusals; an errno value without a line
+  // of its own named by the system's text.
+  const struct {
+    int error;
+    const char* why;
+  } kReasons[] = {
+      {EROFS, "保存先は読み取り専用です。"}, {EACCES, "保存先に書き込む権限がありません。"},
+      {EDQUOT, kDiskFull},               {EFBIG, kDiskFull},
+      {ENOSPC, kDiskFull},               {EIO, "保存先の装置で入出力のErrorが発生しました。"},
+  };
+  for (const auto& k : kReasons)
+    EXPECT_EQ(BrelmonteMain::WriteFailureText("/x/out.jpg", k.error), write("/x/out.jpg", k.why)) << k.error;
+  EXPECT_EQ(BrelmonteMain::WriteFailureText("/x/out.jpg", EXDEV),
+            write("/x/out.jpg", std::string("保存先に書き込めません（") + std::strerror(EXDEV) + "）。"));
+  EXPECT_EQ(BrelmonteMain::WriteFailureText("", 0), kImageWriteFailed);
 }
 
 // The frame's own files are never the output of develop and save.

@@ -14,7 +14,9 @@
 // it. Batch develop writes into a subfolder it makes and into a folder
 // picked with 参照 (djpeg reads the JPEGs) and keeps the choice; onto a full
 // disk it stops and says what became of every frame, and a typed folder
-// that does not exist is named; the
+// that does not exist is named; a raw with spoilt data is named as damaged
+// in a batch's end message and shows its error picture in the preview, and
+// a save under a name too long or into /proc names its output and why; the
 // context menu's batch rename names three frames by the shooting date
 // exiftool reads and a number, their side files with them; creating all
 // thumbnail files shows its progress window and stops on its Cancel,
@@ -32,13 +34,17 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Brelmonte/CMenuFunction.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "Brelmonte/tests/FolderDataReaders.h"
 #include "browser/QonNGroupData.h"
@@ -218,6 +224,10 @@ protected:
     if (!Key(w, "alt+f")) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (std::system((x + "key --delay 40 v").c_str()) != 0) return false;
+    return AwaitBatchDialog();
+  }
+  // The batch dialog once it shows, however it was asked for.
+  bool AwaitBatchDialog() {
     std::string id;
     if (!WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^一括現像処理$' 2>/dev/null")).empty(); },
                  std::chrono::seconds(10)))
@@ -768,6 +778,138 @@ TEST_F(BrelmonteProgramFilesX11, ABatchOntoAFullDiskSaysWhatBecameOfEveryFrameAn
   EXPECT_TRUE(Files(full).empty()) << "the full disk holds " << Files(full).begin()->first;
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+// A raw that cannot be developed is told, and a save that cannot be written
+// names its output and why, in one start of the program on the bundled
+// sample and a copy of it with 200 bytes spoilt at its middle (the develop
+// tool calls it damaged): a batch of both (ファイル > 選択コマの一括現像
+// clicked, 実行開始) writes the good one, which djpeg reads, and its end
+// message names the damaged frame as such and counts one written and one
+// failed; the damaged frame opened in the preview shows its error picture
+// (the error icon and its name, not an empty area); in the good frame's
+// save dialog a 300-byte name, then a folder that takes no file (/proc),
+// give the failed write naming the output and why, and nothing is written.
+TEST_F(BrelmonteProgramFilesX11, ADamagedRawAndASaveThatCannotBeWrittenAreToldWhy) {
+  if (plat_test::FindOnPath("djpeg").empty()) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  const std::string folder = home.Folder("Pictures/spoilt");
+  const std::string damaged = folder + "b_damaged.CRW";
+  fs::copy_file(bundled, folder + "a_good.CRW");
+  fs::copy_file(bundled, damaged);
+  {
+    std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(fs::file_size(damaged) / 2));
+    std::mt19937 bytes(240);
+    for (int i = 0; i < 200; ++i) f.put(char(bytes() & 0xFF));
+    ASSERT_TRUE(f.good());
+  }
+  frames = 2;
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  const Box grid = cells;
+  const auto said = [&](size_t from, const std::string& text) {
+    return WaitFor([&] { return Stderr().find(text, from) != std::string::npos; }, std::chrono::seconds(60));
+  };
+  const plat::MenuPtr bar = CMenuFunction::CreateMenuBar();
+
+  // --- both frames in a batch.
+  ASSERT_TRUE(Key(w, "ctrl+a"));
+  ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, 32966)) << "no 選択コマの一括現像 to click";
+  ASSERT_TRUE(AwaitBatchDialog()) << Stderr();
+  size_t told = Stderr().size();
+  ASSERT_TRUE(ClickInBatchDialog(182, 218));
+  EXPECT_TRUE(said(told, "書き出し: 1個、失敗: 1個、未処理: 0個")) << Stderr().substr(told);
+  EXPECT_NE(Stderr().find("1個のフレームを現像できませんでした。\nb_damaged.CRW: Fileの読込に失敗しました\n" + damaged +
+                              "\nRAWデータが壊れているか、途中で切れています。\n書き出し: 1個、失敗: 1個、未処理: 0個",
+                          told),
+            std::string::npos)
+      << Stderr().substr(told);
+  EXPECT_EQ(Capture("djpeg -outfile /dev/null '" + folder + "a_good.jpg' 2>&1 && echo ok"), "ok\n");
+  EXPECT_FALSE(fs::exists(folder + "b_damaged.jpg"));
+
+  // --- the damaged frame in the preview. What its picture area shows
+  // besides the grey: the box of it and how many pixels are the error
+  // icon's red.
+  struct Shown {
+    Box area, drawn;
+    int red = 0;
+  };
+  const auto shown = [&] {
+    const progtest::Pixels p = progtest::Grab(display_, w);
+    Shown s;
+    s.area = progtest::BackgroundBox(p);
+    Box d{s.area.right, s.area.bottom, s.area.left, s.area.top};
+    for (int y = s.area.top; y < s.area.bottom; ++y)
+      for (int xx = s.area.left; xx < s.area.right; ++xx) {
+        const uint32_t c = p.At(xx, y);
+        if (c == progtest::kPreviewBackground) continue;
+        d.left = std::min(d.left, xx), d.top = std::min(d.top, y);
+        d.right = std::max(d.right, xx + 1), d.bottom = std::max(d.bottom, y + 1);
+        if ((c >> 16) >= 0xB0 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) ++s.red;
+      }
+    s.drawn = d.Empty() ? Box{} : d;
+    return s;
+  };
+  ASSERT_EQ(std::system((x + "mousemove --window " + std::to_string(w) + " " +
+                         std::to_string(grid.left + grid.Width() * 3 / 4) + " " +
+                         std::to_string(grid.top + grid.Height() / 2) + " click --repeat 2 --delay 80 1")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "%)   2/2"); },
+                      std::chrono::seconds(20)))
+      << progtest::Title(server_->Display(), w);
+  Shown s;
+  EXPECT_TRUE(WaitFor([&] {
+    s = shown();
+    const int dx = (s.drawn.left + s.drawn.right) - (s.area.left + s.area.right);
+    return s.area.Width() > 200 && !s.drawn.Empty() && s.red > 50 && s.drawn.Width() < s.area.Width() / 2 &&
+           s.drawn.Height() < s.area.Height() / 2 && std::abs(dx) < s.area.Width() / 4;
+  }, std::chrono::seconds(30)))
+      << "the preview's area " << s.area.Width() << " x " << s.area.Height() << " shows " << s.drawn.Width() << " x "
+      << s.drawn.Height() << " with " << s.red << " red pixels";
+
+  // --- the good frame (前のコマへ clicked), its picture shown; two saves
+  // that cannot be written.
+  ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, 32916)) << "no 前のコマへ to click";
+  EXPECT_TRUE(WaitFor([&] {
+    s = shown();
+    return s.drawn.Width() > s.area.Width() * 3 / 4;
+  }, std::chrono::seconds(30))) << "the good frame's picture covers " << s.drawn.Width() << " of " << s.area.Width();
+  std::set<std::string> before;
+  for (const auto& e : fs::directory_iterator(folder)) before.insert(e.path().filename().string());
+  const std::string longName = std::string(296, 'n') + ".jpg";
+  const struct {
+    std::string typed, target, why;
+  } kSaves[] = {
+      {longName, folder + longName, "ファイル名が長すぎます。"},
+      {"/proc/out.jpg", "/proc/out.jpg", "保存先にはファイルを作れません。"},
+  };
+  for (const auto& save : kSaves) {
+    if (save.typed[0] == '/' && !fs::exists("/proc/self")) continue;
+    told = Stderr().size();
+    ASSERT_TRUE(Key(w, "ctrl+s"));
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+      dialog = Capture(x + "search --onlyvisible --name '^現像と保存$' 2>/dev/null");
+      return !dialog.empty();
+    }, std::chrono::seconds(10))) << Stderr().substr(told);
+    dialog = dialog.substr(0, dialog.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The offered name is selected: the typed one replaces it.
+    ASSERT_EQ(std::system((x + "windowfocus --sync " + dialog + " type --delay 2 '" + save.typed + "'").c_str()), 0);
+    ASSERT_EQ(std::system((x + "key Return").c_str()), 0);
+    EXPECT_TRUE(said(told, "現像結果の書き込みに失敗しました。\n" + save.target + "\n" + save.why))
+        << Stderr().substr(told);
+  }
+  std::set<std::string> after;
+  for (const auto& e : fs::directory_iterator(folder)) after.insert(e.path().filename().string());
+  EXPECT_EQ(after, before) << "a save that failed left a file";
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
 TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesByDateAndNumberWithTheirFiles) {

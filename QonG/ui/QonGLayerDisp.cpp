@@ -212,6 +212,7 @@ int16_t QonGLayerDisp::Draw(plat::DeviceContext* dc, QonZRectList* region, QonZL
           // before the release below.
           PublishView();
           coarseRequest_.store(changed);
+          placedRequests_.fetch_add(1);
           request_.Assign(copy);
           wake_.Release();
         }
@@ -435,6 +436,11 @@ int16_t QonGLayerDisp::SetCallBack(QonZObjRef* holder) {
   return 0;
 }
 
+bool QonGLayerDisp::TakeRenderFailure() {
+  uint32_t failed = failedRequest_.load();
+  return failed != 0 && failed == placedRequests_.load() && failedRequest_.compare_exchange_strong(failed, 0);
+}
+
 void QonGLayerDisp::Notify() {
   QonZObjRef local(callback_);
   if (auto* cb = static_cast<QonGLayerDispThreadCallBack*>(local.object)) cb->OnAreaReady();
@@ -466,15 +472,18 @@ void QonGLayerDisp::RunInternal() {
       request_.object = nullptr;
     }
     if (!request.object) continue;
+    // Taken after the request: a request placed since sets newRequest_,
+    // which keeps this pass from telling a failure under the newer count.
+    const uint32_t placed = placedRequests_.load();
     log.Trace("QonGLayerDisp::RunInternal() StartRendering", " Enterd.", __FILE__, __LINE__);
-    RunPass(request);
+    RunPass(request, placed);
     log.Trace("QonGLayerDisp::RunInternal() StartRendering", " Exit.", __FILE__, __LINE__);
     if (stopRequest_.load()) break;
   }
   log.Trace("QonGLayerDisp::RunInternal()", " Exit.", __FILE__, __LINE__);
 }
 
-void QonGLayerDisp::RunPass(QonZObjRef& request) {
+void QonGLayerDisp::RunPass(QonZObjRef& request, uint32_t placed) {
   QonZScaleOffset view;
   QonZRect area;
   TakeSnapshot(&view, &area);
@@ -485,6 +494,9 @@ void QonGLayerDisp::RunPass(QonZObjRef& request) {
   stepDone_.store(false);
   QonZRectList rendered;
   auto stopping = [this] { return newRequest_.load() || discard_.load() || stopRequest_.load(); };
+  // Whether a tile failed, and whether any was made.
+  bool anyFailed = false, anyMade = false;
+  bool ended = false;
   for (int32_t s = 0; table[s] > kTableEnd; ++s) {
     double factor = table[s];
     QonZObjRef stepLayer;
@@ -517,6 +529,10 @@ void QonGLayerDisp::RunPass(QonZObjRef& request) {
         endPass = true;
         break;
       }
+      // A tile that could not be made, with nothing asking the work to
+      // stop (a small picture has none at the coarsest reductions).
+      if (status != 0 && !stopping() && !(progress && progress->IsCancelled())) anyFailed = true;
+      if (status == 0) anyMade = true;
       if (status == 0 && rendered.GetCount() > 0) {
         if (!discard_.load()) {
           // The window thread gets a copy of its own: the step layer stays
@@ -544,8 +560,17 @@ void QonGLayerDisp::RunPass(QonZObjRef& request) {
         break;
       }
     }
-    if (endPass || stopping()) break;
+    if (endPass || stopping()) {
+      ended = true;
+      break;
+    }
     stepDone_.store(true);
+  }
+  // No tile of any step could be made: the picture cannot be made (a raw
+  // whose data are damaged), and the owner is told.
+  if (anyFailed && !anyMade && !ended && !stopping()) {
+    failedRequest_.store(placed);
+    Notify();
   }
   passRunning_.store(false);
   rendered.Clear();

@@ -160,6 +160,11 @@ public:
   bool IsPassRunning() const { return passRunning_.load(); }
   // Passes the render thread has ended (for diagnosis).
   uint32_t GetFinishedPasses() const { return finishedPasses_.load(); }
+  // Whether the rendering of the last request placed failed (an element
+  // whose picture cannot be made: a raw whose data are damaged), not for a
+  // stop, a drop or a newer request; told once. The render thread ends such
+  // a pass at its first failed tile and notifies the owner.
+  bool TakeRenderFailure();
 
   void SetCacheOnly(bool on) { cacheOnly_.store(on); }
 
@@ -172,8 +177,9 @@ private:
   friend class QonGLayerDispProgress;
 
   void RunInternal();
-  // One pass over the request's layer; false when the thread is to end.
-  void RunPass(QonZObjRef& request);
+  // One pass over the request's layer; placed is the count of requests
+  // placed when it was taken (what a failure of the pass is told under).
+  void RunPass(QonZObjRef& request, uint32_t placed);
   void ClearRequests();
   // Stops the thread (when started or running) and joins it while
   // delivering sent messages.
@@ -200,6 +206,10 @@ private:
   std::atomic<bool> stepDone_{false};
   std::atomic<bool> cacheOnly_{false};
   std::atomic<uint32_t> finishedPasses_{0};
+  // Requests placed so far, and the count at the request whose rendering
+  // failed (0: none), so a failure is told only of the request it met.
+  std::atomic<uint32_t> placedRequests_{0};
+  std::atomic<uint32_t> failedRequest_{0};
   // Set by the body when it returns, so the joining window thread can wait
   // for it while delivering sent messages.
   std::atomic<bool> runEnded_{true};

@@ -1,9 +1,13 @@
 // Tests of File: files of this platform.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -325,6 +329,88 @@ TEST(PlatformFile, SaveTargetsAndTheLinksASaveFollows) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 3);
+}
+
+// Why a save cannot be made, as the kernel answers for the place: the
+// errno value of each kind of target that refuses one, 0 where a save can
+// be made, and nothing left in the folder or changed at the target. A
+// read-only and a full file system (tmpfs) and a folder of another user
+// are tried in a child with a mount table of its own, as root (skipped
+// otherwise, a folder of mode 0555 standing in for the other user's).
+TEST(PlatformFile, SaveTargetErrorsAsTheKernelGivesThem) {
+  TempFolder tmp;
+  ASSERT_TRUE(tmp.Ok());
+  const std::string file = tmp.File("file"), folder = tmp.File("folder"), fifo = tmp.File("fifo");
+  WriteBytes(file, {'f'});
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string longName(300, 'n');
+  const struct {
+    std::string path;
+    int error;
+  } kCases[] = {
+      {tmp.File("absent.jpg"), 0},
+      {file, 0},
+      {folder, EISDIR},
+      {fifo, EINVAL},
+      {tmp.File(longName.c_str()), ENAMETOOLONG},
+      {tmp.File("gone/out.jpg"), ENOENT},
+      {file + "/out.jpg", ENOTDIR},
+      {"", ENOENT},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(plat::SaveTargetError(c.path.c_str()), c.error) << std::strerror(c.error);
+  }
+  // The folder holds what it held, the file its byte.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.File("")))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"fifo", "file", "folder"}));
+  EXPECT_EQ(std::filesystem::file_size(file), 1u);
+  // A folder that is there and makes no file (procfs).
+  if (std::filesystem::exists("/proc/self")) {
+    EXPECT_EQ(plat::SaveTargetError("/proc/out.jpg"), EPERM);
+  }
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    EXPECT_EQ(plat::SaveTargetError((folder + "/out.jpg").c_str()), EACCES);
+    std::printf("[ SKIPPED  ] a read-only and a full file system: only root mounts them here\n");
+    return;
+  }
+  const std::string readOnly = tmp.File("ro"), full = tmp.File("full");
+  ASSERT_EQ(mkdir(readOnly.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    if (mount("none", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0) _exit(77);
+    if (mount("none", full.c_str(), "tmpfs", 0, "size=4k") != 0) _exit(77);
+    // The one page of the small file system taken.
+    {
+      plat::File filler;
+      const std::vector<uint8_t> page(4096, 1);
+      if (!filler.Open((full + "/filler").c_str(), FileAccess::Write, FileDisposition::CreateAlways,
+                       FileShare::DenyNone))
+        _exit(2);
+      if (filler.WriteAt(0, page.data(), 4096) != 4096) _exit(3);
+    }
+    if (plat::SaveTargetError((readOnly + "/out.jpg").c_str()) != EROFS) _exit(4);
+    const int onFull = plat::SaveTargetError((full + "/out.jpg").c_str());
+    if (onFull != ENOSPC && onFull != EDQUOT) _exit(5);
+    if (std::distance(std::filesystem::directory_iterator(full), std::filesystem::directory_iterator()) != 1) _exit(6);
+    // Another user, in a folder of root's of mode 0755.
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(77);
+    if (plat::SaveTargetError((folder + "/out.jpg").c_str()) != EACCES) _exit(7);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount table here (unshare or mount refused)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the case that failed: 4 read-only, 5 full, 6 a file left, 7 another user";
 }
 
 }  // namespace

@@ -143,15 +143,8 @@ constexpr uint64_t kNearlyFull = uint64_t{8} << 20;
 // Why no file can be made and written in the folder of path: "" when one
 // can. The probe file is removed again.
 std::string WhyNotWritable(const std::string& pathInFolder) {
-  std::string temp;
-  plat::File probe;
-  if (!plat::CreateTempFileBeside(pathInFolder.c_str(), &temp, &probe)) return ErrorText(probe.LastError());
-  const char byte = 0;
-  std::string why;
-  if (probe.WriteAt(0, &byte, 1) != 1) why = ErrorText(probe.LastError() ? probe.LastError() : ENOSPC);
-  probe.Close();
-  plat::RemoveFile(temp.c_str());
-  return why;
+  const int error = plat::SaveTargetError(pathInFolder.c_str());
+  return error != 0 ? ErrorText(error) : "";
 }
 
 // A refusal about the work folder when it is what fails: unusable or

@@ -2,9 +2,11 @@
 // level threshold is its reduction factor. It records (in a recorder shared
 // by its copies, under a mutex) the factor and rectangle of every paint
 // and of every tile it is asked to render, and reports as cached, per
-// factor, what it rendered.
+// factor, what it rendered; from a factor the test names up, its
+// rendering fails.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -61,7 +63,11 @@ public:
     std::lock_guard<std::mutex> g(m_);
     painted_.push_back({factor, r, 0});
   }
-  void AddTile(double factor, QonZRectList* region) {
+  // Rendering fails at that factor and above (a picture that the coarsest
+  // reductions cannot make; 0 for every one); none when infinite.
+  void SetFailingFrom(double factor) { failingFrom_.store(factor); }
+  // Records the tile; false when it is to fail.
+  bool AddTile(double factor, QonZRectList* region) {
     std::function<void(int32_t)> hook;
     int32_t index;
     {
@@ -81,6 +87,7 @@ public:
       hook = hook_;
     }
     if (hook) hook(index);
+    return factor < failingFrom_.load();
   }
   void GetCached(double factor, QonZRectList* out) {
     std::lock_guard<std::mutex> g(m_);
@@ -97,6 +104,7 @@ private:
   std::map<long, QonZRectList> cached_;
   std::function<void(int32_t)> hook_;
   std::function<uint32_t()> passSource_;
+  std::atomic<double> failingFrom_{HUGE_VAL};
 };
 
 class FakePreview : public QonEBSPreview {
@@ -124,7 +132,7 @@ public:
   int16_t PrepareRendering(QonZRectList* region, const QonZScaleOffset*, QonZRectList* out, QonZProgress*,
                            int32_t) override {
     if (!IsCacheOnly()) return -1;
-    recorder_->AddTile(GetLevelThreshold(), region);
+    if (!recorder_->AddTile(GetLevelThreshold(), region)) return -1;
     if (out) out->CopyFrom(region);
     return 0;
   }

@@ -72,6 +72,13 @@ protected:
     QonZRectList region(r);
     return d.Draw(screen.get(), &region, layer);
   }
+  // The render thread started on the area, its areas told to the counting
+  // callback.
+  bool StartRendering(QonGLayerDisp& d, const QonZRect& area) {
+    d.SetRenderArea(area);
+    d.SetCallBack(&cbRef);
+    return d.EnableThread(true) == 0;
+  }
   // Waits until count passes have ended.
   bool WaitPasses(QonGLayerDisp& d, uint32_t count) {
     return WaitFor([&] { return d.GetFinishedPasses() >= count; });
@@ -95,9 +102,7 @@ TEST_F(QonGLayerDispTest, TileSizesFollowTheFactor) {
 TEST_F(QonGLayerDispTest, FirstDrawIsCoarseAndTheThreadRendersEveryStepInTiles) {
   QonGLayerDisp d(&painter);
   const QonZRect area(0, 0, 9000, 1100);
-  d.SetRenderArea(area);
-  d.SetCallBack(&cbRef);
-  ASSERT_EQ(d.EnableThread(true), 0);
+  ASSERT_TRUE(StartRendering(d, area));
   ASSERT_EQ(DrawAll(d, area), 0);
 
   // Painted at once: the whole region at the coarsest step.
@@ -151,6 +156,43 @@ TEST_F(QonGLayerDispTest, FirstDrawIsCoarseAndTheThreadRendersEveryStepInTiles) 
   tiles = recorder->Tiles();
   EXPECT_EQ(tiles.size(), 77u);
   for (const auto& t : tiles) EXPECT_NE(t.factor, 33.9999);
+  EXPECT_EQ(d.EnableThread(false), 0);
+}
+
+// A pass in which no tile can be rendered (a picture whose develop fails)
+// is told once, of the request it met: not once a newer request is placed,
+// and not when only the coarsest steps fail (a small picture) or nothing
+// fails.
+TEST_F(QonGLayerDispTest, APassThatRendersNoTileIsToldOnceOfItsRequest) {
+  QonGLayerDisp d(&painter);
+  const QonZRect area(0, 0, 9000, 1100);
+  ASSERT_TRUE(StartRendering(d, area));
+  EXPECT_FALSE(d.TakeRenderFailure());
+  recorder->SetFailingFrom(0.0);
+  ASSERT_EQ(DrawAll(d, area), 0);
+  ASSERT_TRUE(WaitPasses(d, 1));
+  // Every tile tried, none queued; the owner told once, of the failure.
+  EXPECT_EQ(recorder->Tiles().size(), 79u);
+  EXPECT_EQ(d.GetQueuedCount(), 0);
+  EXPECT_EQ(cb->calls.load(), 1);
+  EXPECT_TRUE(d.TakeRenderFailure());
+  EXPECT_FALSE(d.TakeRenderFailure()) << "told once";
+
+  // Failed again, then a newer request placed before the owner looks.
+  recorder->Reset();
+  ASSERT_EQ(DrawAll(d, area), 0);
+  ASSERT_TRUE(WaitPasses(d, 2));
+  EXPECT_EQ(cb->calls.load(), 2);
+  recorder->SetFailingFrom(7.0);
+  recorder->Reset();
+  ASSERT_EQ(DrawAll(d, area), 0);
+  EXPECT_FALSE(d.TakeRenderFailure()) << "told of the newer request";
+  // The coarsest two steps fail, the finer ones render every tile.
+  ASSERT_TRUE(WaitPasses(d, 3));
+  EXPECT_EQ(recorder->Tiles().size(), 79u);
+  EXPECT_EQ(d.GetQueuedCount(), 54 + 18);
+  EXPECT_FALSE(d.TakeRenderFailure());
+  recorder->SetFailingFrom(HUGE_VAL);
   EXPECT_EQ(d.EnableThread(false), 0);
 }
 
