@@ -13,6 +13,7 @@
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "Brelmonte/BrelmonteThumbnailPool.h"
+#include "QonBasicLibs/QonY/QonYFileErrorText.h"
 #include "QonBasicLibs/core/QonZComparePath.h"
 #include "QonBasicLibs/core/QonZFile4html.h"
 #include "QonG/QonGDevelopParam.h"
@@ -20,7 +21,6 @@
 #include "QonG/QonGPanelEdits.h"
 #include "QonG/ui/QonGLayerDisp.h"
 #include "platform/File.h"
-#include "platform/WriteFailureReason.h"
 
 using Trace = BrelmonteMainTrace;
 
@@ -509,7 +509,7 @@ void BrelmonteMain::ShowParamWriteFailure(BrelmonteFileData* record) {
   if (error == EACCES && plat::IsWriteProtectedFile(path))
     text += std::string(path) + "\nこのファイルは書き込みが禁止されています。";
   else
-    text += folder + "\n" + plat::WriteFailureReason(error);
+    text += folder + "\n" + QonYSaveErrorText(error);
   text += "\n編集内容は、このフォルダを閉じるまで保たれます。";
   ShowErrorMessageId(text.c_str());
 }

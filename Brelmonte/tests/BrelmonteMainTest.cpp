@@ -212,6 +212,6 @@ TEST(BrelmonteMain, DialogHandsPostedFunctionsOnAndKeepsTheMessageBoxes) {
   left->HasPendingUserMark = 1;
   d.ChangeSelectedItem(0, 1, true);
   EXPECT_EQ(d.messageBoxes, (std::vector<std::string>{"現像パラメータの書き込みに失敗しました。\n/nonexistent/brelmonte-box\n"
-                                                      "保存先のフォルダが見つかりません。\n"
+                                                      "保存先のフォルダがありません。\n"
                                                       "編集内容は、このフォルダを閉じるまで保たれます。"}));
 }

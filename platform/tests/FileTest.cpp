@@ -19,7 +19,6 @@
 #include "platform/AsyncFileRead.h"
 #include "platform/File.h"
 #include "platform/MappedFile.h"
-#include "platform/WriteFailureReason.h"
 
 namespace {
 
@@ -237,9 +236,8 @@ TEST(PlatformFile, TempFileBesideAndRenames) {
 }
 
 // The write test of a folder leaves nothing behind and names the refusal;
-// a file without write bits is protected whoever runs (root too); the
-// reasons shown for the refusals.
-TEST(PlatformFile, FolderWriteTestsProtectedFilesAndTheirReasons) {
+// a file without write bits is protected whoever runs (root too).
+TEST(PlatformFile, FolderWriteTestsAndProtectedFiles) {
   TempFolder tmp;
   ASSERT_TRUE(tmp.Ok());
   const std::string folder = tmp.File("");
@@ -256,27 +254,6 @@ TEST(PlatformFile, FolderWriteTestsProtectedFilesAndTheirReasons) {
   EXPECT_FALSE(plat::IsWriteProtectedFile(folder.c_str()));
   EXPECT_FALSE(plat::IsWriteProtectedFile(tmp.File("missing").c_str()));
   EXPECT_FALSE(plat::IsWriteProtectedFile(nullptr));
-
-  struct Reason {
-    int error;
-    const char* text;
-  } reasons[] = {
-      {EROFS, "保存先は読み取り専用です。"},
-      {EACCES, "保存先に書き込む権限がありません。"},
-      {EPERM, "保存先に書き込む権限がありません。"},
-      {ENOSPC, "保存先の空き容量が足りません。"},
-      {EDQUOT, "保存先の空き容量が足りません。"},
-      {EFBIG, "保存先の空き容量が足りません。"},
-      {ENAMETOOLONG, "保存先のファイルシステムがこのファイル名を受け付けません。"},
-      {EINVAL, "保存先のファイルシステムがこのファイル名を受け付けません。"},
-      {ENOENT, "保存先のフォルダが見つかりません。"},
-      {EIO, "保存先の装置で入出力エラーが起きました。"},
-  };
-  for (const Reason& r : reasons) EXPECT_EQ(plat::WriteFailureReason(r.error), r.text) << r.error;
-  // Any other value carries the system's own words.
-  const std::string other = plat::WriteFailureReason(EBUSY);
-  EXPECT_EQ(other.rfind("保存先に書き込めません (", 0), 0u) << other;
-  EXPECT_NE(other.find(std::strerror(EBUSY)), std::string::npos) << other;
 }
 
 TEST(PlatformFile, SaveTargetsAndTheLinksASaveFollows) {
