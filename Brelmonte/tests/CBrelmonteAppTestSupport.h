@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "platform/tests/UserFolders.h"
 
 namespace apptest {
 
@@ -53,30 +54,7 @@ private:
 };
 
 // Environment variables for the life of the object (null: unset).
-class EnvScope {
-public:
-  void Set(const char* name, const char* value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvScope() {
-    for (auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-
-private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using EnvScope = plat_test::EnvScope;
 
 inline bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -18,13 +18,14 @@ inline constexpr const char* kUserFolderVariables[] = {
     "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "XDG_MUSIC_DIR",     "XDG_PICTURES_DIR", "XDG_PUBLICSHARE_DIR",
     "XDG_TEMPLATES_DIR", "XDG_VIDEOS_DIR"};
 
-class UserFoldersScope {
+// Environment variables for the life of the object (null: unset); each
+// comes back to its earlier value at the end.
+class EnvScope {
 public:
-  explicit UserFoldersScope(const std::string& home) {
-    Set("HOME", home.c_str());
-    for (const char* name : kUserFolderVariables) Set(name, nullptr);
-  }
-  ~UserFoldersScope() {
+  EnvScope() = default;
+  EnvScope(const EnvScope&) = delete;
+  EnvScope& operator=(const EnvScope&) = delete;
+  ~EnvScope() {
     for (const auto& [name, value] : saved_) {
       if (value)
         ::setenv(name.c_str(), value->c_str(), 1);
@@ -32,8 +33,6 @@ public:
         ::unsetenv(name.c_str());
     }
   }
-  UserFoldersScope(const UserFoldersScope&) = delete;
-  UserFoldersScope& operator=(const UserFoldersScope&) = delete;
 
   // A variable for the rest of the scope (null: unset).
   void Set(const char* name, const char* value) {
@@ -49,6 +48,14 @@ public:
 
 private:
   std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class UserFoldersScope : public EnvScope {
+public:
+  explicit UserFoldersScope(const std::string& home) {
+    Set("HOME", home.c_str());
+    for (const char* name : kUserFolderVariables) Set(name, nullptr);
+  }
 };
 
 }  // namespace plat_test
