@@ -478,7 +478,10 @@ bool BrelmonteMain::HeldBackByFolder(const BrelmonteFileData& record) const {
 
 void BrelmonteMain::TellUnkeptEdits() {
   BrelmonteFileData* r = GetCurrentFileData();
-  if (r != nullptr && HeldBackByFolder(*r) && WriteDevelopParam(r) < 0) ShowParamWriteFailure(r);
+  // Once its folder was told, the end of each later run of edits reads the
+  // parameter file no more.
+  if (r == nullptr || !HeldBackByFolder(*r) || paramWriteTold_.count(ParamFolderText(*r)) != 0) return;
+  if (WriteDevelopParam(r) < 0) ShowParamWriteFailure(r);
 }
 
 int16_t BrelmonteMain::WriteDevelopParam(BrelmonteFileData* record) {
