@@ -623,7 +623,10 @@ TEST_F(BrelmonteProgramFilesX11, EditsInAReadOnlyFolderAreToldOnceAndStillDevelo
           if (dialog == 0) return false;
           t = progtest::WindowTree(display_, dialog);
           name = progtest::FindNode(t, [](const progtest::TreeNode& n) { return n.id == 1113 && n.visible; });
-          ok = progtest::FindNode(t, [](const progtest::TreeNode& n) { return n.id == 1 && n.visible; });
+          // The button: the file list's rows have ids from 0 too.
+          ok = progtest::FindNode(t, [](const progtest::TreeNode& n) {
+            return n.id == 1 && n.visible && n.type.find("Button") != std::string::npos;
+          });
           return name != nullptr && ok != nullptr;
         }, std::chrono::seconds(10)))
       return false;
@@ -645,6 +648,12 @@ TEST_F(BrelmonteProgramFilesX11, EditsInAReadOnlyFolderAreToldOnceAndStillDevelo
   const std::string differ = Capture("compare -metric AE '" + out + "nr3.jpg' '" + out + "nr0.jpg' null: 2>&1");
   std::printf("[ figure ] pixels that differ between the NR 3 and NR 0 saves: %s\n", differ.c_str());
   EXPECT_GT(std::atof(differ.c_str()), 0.0) << differ;
+  // NR 3 again, saved beside the two: the same pixels as the first NR 3
+  // save (the edit in memory is what is developed).
+  ASSERT_TRUE(clickArrow(true, 3));
+  ASSERT_TRUE(WaitFor([&] { return shownNr() == 3.0; }, std::chrono::seconds(10))) << field->text;
+  ASSERT_TRUE(save(out + "again.jpg")) << Stderr();
+  EXPECT_EQ(Capture("compare -metric AE '" + out + "nr3.jpg' '" + out + "again.jpg' null: 2>&1"), "0");
   EXPECT_EQ(told(), 1) << Stderr();
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
