@@ -623,10 +623,7 @@ TEST_F(BrelmonteProgramFilesX11, EditsInAReadOnlyFolderAreToldOnceAndStillDevelo
           if (dialog == 0) return false;
           t = progtest::WindowTree(display_, dialog);
           name = progtest::FindNode(t, [](const progtest::TreeNode& n) { return n.id == 1113 && n.visible; });
-          // The button: the file list's rows have ids from 0 too.
-          ok = progtest::FindNode(t, [](const progtest::TreeNode& n) {
-            return n.id == 1 && n.visible && n.type.find("Button") != std::string::npos;
-          });
+          ok = progtest::FindButton(t, 1);
           return name != nullptr && ok != nullptr;
         }, std::chrono::seconds(10)))
       return false;

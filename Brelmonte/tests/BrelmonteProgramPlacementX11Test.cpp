@@ -299,7 +299,7 @@ TEST_F(BrelmonteProgramPlacementWmX11, QuestionAndHistogramOpenOverTheMainWindow
       }, std::chrono::seconds(10)));
       ASSERT_TRUE(progtest::ClickIn(x, save, name->rect));
       ASSERT_EQ(Run("key End shift+Home type --delay 20 '" + taken + "'"), 0);
-      const TreeNode* ok = FindNode(saveTree, [](const TreeNode& n) { return n.id == 1 && n.visible; });
+      const TreeNode* ok = progtest::FindButton(saveTree, 1);
       ASSERT_NE(ok, nullptr);
       ASSERT_TRUE(progtest::ClickIn(x, save, ok->rect));
       const Window question = Dialog("上書き保存の確認");

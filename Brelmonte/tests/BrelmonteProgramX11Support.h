@@ -532,6 +532,14 @@ inline const TreeNode* FindNode(const std::vector<TreeNode>& tree, const std::fu
   return nullptr;
 }
 
+// A dialog's shown button of the id (1 for OK, 保存 ...): a list's rows
+// are numbered from 0 too, so the id alone may find a row.
+inline const TreeNode* FindButton(const std::vector<TreeNode>& tree, int id) {
+  return FindNode(tree, [id](const TreeNode& n) {
+    return n.id == id && n.visible && n.type.find("Button") != std::string::npos;
+  });
+}
+
 // The text of a row of the Exif window (exif) in its value column (the
 // row's last cell), the row found by its label ("フォルダ", "ファイル名");
 // "" when the row or the cell is not shown.
